@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "base/_object.hpp"
+
 // ---- scalar functions ----
 
 sF32 sExp(sF32 x) { return sF32(std::exp(sF64(x))); }
@@ -566,4 +568,57 @@ sU32 sColorScale(sU32 c, sInt n) {
 
 sU32 sColorBlend(sU32 c1, sU32 c2, sInt t) {
   return PerChannel(c1, c2, [t](sInt x, sInt y) { return (x * t + y * (256 - t)) / 256; });
+}
+
+// ---- stream forms ----
+
+namespace {
+
+template <sInt N>
+void WriteFloats(sStream& s, const sF32 (&f)[N]) {
+  for (sF32 v : f) s.WriteF32(v);
+}
+
+template <sInt N>
+sBool ReadFloats(sStream& s, sF32 (&f)[N]) {
+  for (sF32& v : f) v = s.ReadF32();
+  return s.Ok();
+}
+
+}  // namespace
+
+void sVec3::Write(sStream& s) const { WriteFloats(s, {x, y, z}); }
+
+sBool sVec3::Read(sStream& s) {
+  sF32 f[3];
+  sBool ok = ReadFloats(s, f);
+  Init(f[0], f[1], f[2]);
+  return ok;
+}
+
+void sMatrix3::Write(sStream& s) const {
+  for (const auto& row : m) WriteFloats(s, row);
+}
+
+sBool sMatrix3::Read(sStream& s) {
+  for (auto& row : m) ReadFloats(s, row);
+  return s.Ok();
+}
+
+void sMatrix::Write(sStream& s) const {
+  for (const auto& row : m) WriteFloats(s, row);
+}
+
+sBool sMatrix::Read(sStream& s) {
+  for (auto& row : m) ReadFloats(s, row);
+  return s.Ok();
+}
+
+void sColor::Write(sStream& s) const { WriteFloats(s, {r, g, b, a}); }
+
+sBool sColor::Read(sStream& s) {
+  sF32 f[4];
+  sBool ok = ReadFloats(s, f);
+  r = f[0], g = f[1], b = f[2], a = f[3];
+  return ok;
 }

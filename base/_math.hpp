@@ -7,6 +7,8 @@
 
 #include "base/_types.hpp"
 
+class sStream;
+
 struct sVec3;
 struct sVec4;
 struct sMatrix3;
@@ -88,6 +90,10 @@ struct sVec3 {
   void SetTransform(const sVec3& v, const sMatrix3& m);  // this = v x M
   void TransformTransposed(const sMatrix3& m);        // this = this x M^T
 
+  // Stream forms: the floats in order, little-endian. Read returns false when the cursor ran out.
+  void Write(sStream& s) const;
+  sBool Read(sStream& s);
+
 };
 
 struct sVec3i {
@@ -125,6 +131,9 @@ struct sMatrix3 {
   void FromEuler(sF32 a, sF32 b, sF32 c);
   void ToEuler(sF32& a, sF32& b, sF32& c) const;
 
+  void Write(sStream& s) const;
+  sBool Read(sStream& s);
+
 };
 
 struct sMatrix {
@@ -153,6 +162,9 @@ struct sMatrix {
   void RotateVec(sVec4& out, const sVec4& v) const;       // (x, y, z) x upper 3 x 3, w kept
   void TransformPoint(sVec4& out, const sVec4& v) const;  // (x, y, z, 1) x M, w = 1
   void TransformVec4(sVec4& out, const sVec4& v) const;   // (x, y, z, w) x M
+
+  void Write(sStream& s) const;
+  sBool Read(sStream& s);
 
 };
 
@@ -185,6 +197,9 @@ struct sColor {
   void UnpackARGB(sU32 c);
   // The bytes in memory order (blue, green, red, alpha) into r, g, b, a.
   void FromARGB(sU32 c);
+
+  void Write(sStream& s) const;
+  sBool Read(sStream& s);
 
 };
 

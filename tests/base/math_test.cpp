@@ -1,9 +1,12 @@
 // Math: fixed-point tables and helpers, vectors, matrices, quaternions, colours.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/_math.hpp"
+#include "base/_object.hpp"
 
 namespace {
 
@@ -366,6 +369,39 @@ TEST_F(Math, SmoothingEasesAndJumps) {
   s.SetFactor(4);
   EXPECT_EQ(s.Get(), 4.0f);
   EXPECT_EQ(s.Factor, 0.1f);
+}
+
+TEST_F(Math, StreamFormsAreLittleEndianFloats) {
+  sU8 buf[128] = {};
+  sStream w(static_cast<void*>(buf), sInt(sizeof(buf)));
+  sVec3 v = {1.0f, -2.0f, 0.5f};
+  sMatrix3 m3;
+  m3.FromEuler(0.1f, 0.2f, 0.3f);
+  sColor c = {0.25f, 0.5f, 0.75f, 1.0f};
+  v.Write(w);
+  m3.Write(w);
+  c.Write(w);
+  EXPECT_EQ(w.Pos(), (3 + 9 + 4) * 4);
+  EXPECT_EQ(buf[0] | buf[1] << 8 | buf[2] << 16 | buf[3] << 24, 0x3F800000);  // 1.0f
+  EXPECT_EQ(buf[4] | buf[5] << 8 | buf[6] << 16 | buf[7] << 24, int(0xC0000000u));
+  sU32 w12 = buf[12] | buf[13] << 8 | buf[14] << 16 | sU32(buf[15]) << 24;  // m[0][0] follows the vector
+  EXPECT_EQ(w12, std::bit_cast<sU32>(m3.m[0][0]));
+  sMatrix m4;
+  m4.FromRotPos(m3, v);
+  m4.Write(w);
+  EXPECT_EQ(w.Pos(), (3 + 9 + 4 + 16) * 4);
+
+  sStream r(static_cast<const void*>(buf), w.Pos());
+  sVec3 v2;
+  sMatrix3 m32;
+  sColor c2;
+  sMatrix m42;
+  EXPECT_TRUE(v2.Read(r) && m32.Read(r) && c2.Read(r) && m42.Read(r));
+  EXPECT_EQ(std::memcmp(&v2, &v, sizeof v), 0);
+  EXPECT_EQ(std::memcmp(&m32, &m3, sizeof m3), 0);
+  EXPECT_EQ(std::memcmp(&c2, &c, sizeof c), 0);
+  EXPECT_EQ(std::memcmp(&m42, &m4, sizeof m4), 0);
+  EXPECT_FALSE(v2.Read(r));  // past the end
 }
 
 }  // namespace
