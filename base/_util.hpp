@@ -19,3 +19,10 @@ void sSetRandomSeed(sU32 value);
 // Exchange sort of items by their keys (both arrays permuted together). Equal keys are never swapped, so the
 // order of ties is the one this sort leaves, not the input's.
 void sSortByKey(sInt* items, sF32* keys, sInt count, sBool descending);
+
+// min(255, |d|) for a difference d from -256 to 255: the colour distance of the DXT encoder and the
+// palette quantizers.
+inline sInt sColorError(sInt d) {
+  sInt a = d < 0 ? -d : d;
+  return a < 255 ? a : 255;
+}
