@@ -200,6 +200,7 @@ sObject* sObject::New() const { return new sObject; }
 void sObject::Copy(sObject*) {}
 
 void sObject::Register() {
+  sVERIFY(sTheBroker);
   if (SaveIndex == -1) SaveIndex = sTheBroker->AddSaved(this);
 }
 
@@ -571,9 +572,14 @@ sObject* sList::New() const { return new sList; }
 
 void sList::Copy(sObject* source) {
   sList* src = dynamic_cast<sList*>(source);
-  if (!src || src == this) return;
-  for (sInt i = 0; i < src->Count; i++)
-    if (src->Items[i]) PushBack(src->Items[i]);
+  if (!src) return;
+  sInt n = src->Count;  // a list copied onto itself doubles once
+  for (sInt i = 0; i < n; i++) {
+    if (src->Items[i])
+      PushBack(src->Items[i]);
+    else
+      Set(Count, nullptr);  // an empty slot stays empty
+  }
 }
 
 void sList::Register() {

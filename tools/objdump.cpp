@@ -36,7 +36,8 @@ void DumpWords(const unsigned char* data, size_t pos, size_t end, std::string& o
         text += (c >= 32 && c < 127) ? c : '.';
       }
     }
-    out += "     " + hex + std::string((32 - (end - line < 32 ? end - line : 32)) / 4 * 9, ' ') + "  " + text + "\n";
+    hex.resize(8 * 9, ' ');
+    out += "    " + hex + "  " + text + "\n";
   }
 }
 

@@ -419,6 +419,11 @@ TEST(List, InsertRemoveIndexOfCopyAndClear) {
   EXPECT_EQ(copy->Count, 3);
   EXPECT_EQ(NameAt(copy, 2), "b");
   EXPECT_EQ(b->RefCount, 3);
+  copy->Set(4, nullptr);
+  copy->Copy(copy);  // onto itself: doubles once, empty slots included
+  EXPECT_EQ(copy->Count, 10);
+  EXPECT_EQ(copy->Items[8], nullptr);
+  EXPECT_EQ(NameAt(copy, 7), "b");
   copy->Clear();
   EXPECT_EQ(copy->Count, 0);
   EXPECT_EQ(copy->Capacity, 16);
