@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "base/_network.hpp"
+#include "compat/win32/clock.hpp"
 #include "compat/winsock/winsock2.hpp"
 
 namespace net_test {
 
 inline sU32 gNow = 1000;
-inline sU32 TestClock() { return gNow; }
+inline DWORD TestClock() { return gNow; }
 
 // A data set of buffers with fixed sizes, as the game's own data sets are.
 class TestData : public sNetSharedData {
@@ -134,7 +135,7 @@ class NetTest : public ::testing::Test {
     lark_winsock::SetLoopbackOnly(true);
     refusedBefore_ = lark_winsock::RefusedCount();
     gNow = 1000;
-    previousClock_ = sNetSetClock(TestClock);
+    previousClock_ = larkSetClock(TestClock);
     previousSettings_ = sNetGetSettings();
     sNetSettings s;
     s.GamePort = 0;  // the host binds an ephemeral port; tests aim the clients at it
@@ -144,7 +145,7 @@ class NetTest : public ::testing::Test {
     sNetSetSettings(s);
   }
   void TearDown() override {
-    sNetSetClock(previousClock_);
+    larkSetClock(previousClock_);
     sNetSetSettings(previousSettings_);
     EXPECT_EQ(lark_winsock::RefusedCount(), refusedBefore_ + expectedRefusals_)
         << "a test tried to reach beyond the loopback";
@@ -164,7 +165,7 @@ class NetTest : public ::testing::Test {
  private:
   int refusedBefore_ = 0;
   int expectedRefusals_ = 0;
-  sNetClockFn previousClock_ = nullptr;
+  larkClockFn previousClock_ = nullptr;
   sNetSettings previousSettings_;
 };
 
