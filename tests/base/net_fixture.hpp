@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/_network.hpp"
 #include "compat/win32/clock.hpp"
 #include "compat/winsock/winsock2.hpp"
+#include "tests/support/broker_scope.hpp"
 
 namespace net_test {
 
@@ -128,10 +130,12 @@ class LossyTransport {
   std::vector<Packet> Held;
 };
 
-// Loopback only, a settable clock, ephemeral ports; checks that nothing tried to leave the machine.
+// Loopback only, a settable clock, ephemeral ports, a broker of its own; checks that nothing tried to leave the
+// machine and that no network object outlives the test.
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    broker_ = std::make_unique<lark_test::BrokerScope>();
     lark_winsock::SetLoopbackOnly(true);
     refusedBefore_ = lark_winsock::RefusedCount();
     gNow = 1000;
@@ -149,6 +153,7 @@ class NetTest : public ::testing::Test {
     sNetSetSettings(previousSettings_);
     EXPECT_EQ(lark_winsock::RefusedCount(), refusedBefore_ + expectedRefusals_)
         << "a test tried to reach beyond the loopback";
+    broker_.reset();
   }
   void ExpectRefusals(int n) { expectedRefusals_ += n; }
   static void SetGamePort(sInt port) {
@@ -163,6 +168,7 @@ class NetTest : public ::testing::Test {
   }
 
  private:
+  std::unique_ptr<lark_test::BrokerScope> broker_;
   int refusedBefore_ = 0;
   int expectedRefusals_ = 0;
   larkClockFn previousClock_ = nullptr;
