@@ -6,8 +6,8 @@
 #include "base/_quant.hpp"
 #define LARK_HAVE_QUANT 1
 #endif
-#if __has_include("base/_file.hpp")
-#include "base/_file.hpp"
+#if __has_include("base/_pack.hpp")
+#include "base/_pack.hpp"
 #define LARK_HAVE_UNPACK 1
 #endif
 
@@ -58,8 +58,9 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
 
 sInt sBitmapUnpackK(const sU8* packed, sInt packedSize, sU8* dst, sInt dstSize) {
 #ifdef LARK_HAVE_UNPACK
-  (void)packed, (void)packedSize, (void)dst, (void)dstSize;
-  return 0;
+  sInt produced = dstSize;
+  if (!sUnpackRange(packed, dst, packedSize, &produced)) return -1;
+  return produced;
 #else
   (void)packed, (void)packedSize, (void)dst, (void)dstSize;
   sFatal("Uncompress: no 'k' decoder in this build");
