@@ -376,11 +376,10 @@ sDirEntry* sReadDir(const sChar* folder) {
     sInt dot = -1;
     for (sInt i = 0; e.Name[i]; i++)
       if (e.Name[i] == '.') dot = i;
-    if (dot >= 0 && sStrLen(e.Name + dot + 1) <= 3) {
-      for (sInt i = 0; e.Name[dot + 1 + i]; i++) {
-        sChar c = e.Name[dot + 1 + i];
-        e.Ext[i] = (c >= 'A' && c <= 'Z') ? sChar(c - 'A' + 'a') : c;
-      }
+    const sChar* ext = dot >= 0 ? e.Name + dot + 1 : "";
+    if (sStrLen(ext) <= 3) {
+      for (sInt i = 0; i < 3 && ext[i]; i++)
+        e.Ext[i] = (ext[i] >= 'A' && ext[i] <= 'Z') ? sChar(ext[i] - 'A' + 'a') : ext[i];
     }
   } while (FindNextFileA(find, &fd));
   FindClose(find);

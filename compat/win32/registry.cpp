@@ -252,7 +252,10 @@ bool FullPath(HKEY key, LPCSTR subKey, std::string& path) {
   while (i < sub.size()) {
     size_t j = sub.find('\\', i);
     if (j == std::string::npos) j = sub.size();
-    if (j > i) path += "\\" + sub.substr(i, j - i);
+    if (j > i) {
+      path += '\\';
+      path.append(sub, i, j - i);
+    }
     i = j + 1;
   }
   return true;
