@@ -142,7 +142,7 @@ std::vector<int16_t> RenderMusic(float seconds, const std::vector<float>& roots,
 
 std::vector<uint8_t> GenWriteSoundBank(const std::vector<GenBankEntry>& entries) {
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'s', 'n', 'd', '1'});
+  for (char c : {'s', 'n', 'd', '1'}) out.push_back(uint8_t(c));
   PutU32(out, 2);
   PutU32(out, uint32_t(entries.size()));
   PutU32(out, 0);
