@@ -1,0 +1,75 @@
+// The bitmap side of the DXT codec, the quantizers and the 'k' decoder.
+#include "base/_bitmapcodec.hpp"
+
+#if __has_include("base/_dxt.hpp")
+#include "base/_dxt.hpp"
+#define LARK_HAVE_DXT 1
+#endif
+#if __has_include("base/_quant.hpp")
+#include "base/_quant.hpp"
+#define LARK_HAVE_QUANT 1
+#endif
+#if __has_include("base/_file.hpp")
+#include "base/_file.hpp"
+#define LARK_HAVE_UNPACK 1
+#endif
+
+void sBitmap::DecodeDXT(sBitmap* source) {
+  sVERIFY(Format == sBF_ARGB8888);
+  sVERIFY(source->Format == sBF_DXT1 || source->Format == sBF_DXT3 || source->Format == sBF_DXT5);
+  sVERIFY(source->Width == Width && source->Height == Height);
+  sVERIFY((Width & 3) == 0 && (Height & 3) == 0);
+#ifdef LARK_HAVE_DXT
+#else
+  sFatal("DecodeDXT: no DXT codec in this build");
+#endif
+}
+
+void sBitmap::CompressDXT(sBitmap* source, sInt format, sBool oneBitAlpha) {
+  sVERIFY(source->Format == sBF_ARGB8888 && Format == format);
+  sVERIFY(source->Width == Width && source->Height == Height);
+  sVERIFY((Width & 3) == 0 && (Height & 3) == 0);
+  (void)oneBitAlpha;
+#ifdef LARK_HAVE_DXT
+#else
+  sFatal("CompressDXT: no DXT codec in this build");
+#endif
+}
+
+void sBitmapQuantizeHextree(sBitmap* target, sBitmap* source, sInt colours) {
+  sVERIFY(source->Format == sBF_ARGB8888);
+  sVERIFY(target->Format == sBF_INDEX8 || target->Format == sBF_INDEX4);
+  (void)colours;
+#ifdef LARK_HAVE_QUANT
+#else
+  sFatal("sQuantizeHextree: no quantizer in this build");
+#endif
+}
+
+void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
+  sVERIFY(target->Format == sBF_INDEX8 || target->Format == sBF_INDEX4);
+  sInt colours = (target->Format == sBF_INDEX8) ? 256 : 16;
+  sBool dither = (mode & sBCM_DITHERMASK) == sBCM_DITHER;
+  (void)dither;
+  switch (mode & sBCM_METHOD) {
+    case sBCM_HEXTREE:
+      if (mode & sBCM_DITHERMASK) sLog("WARNING: Dithering is not supported by hextree-quantization!\n");
+      sBitmapQuantizeHextree(target, source, colours);
+      return;
+    case sBCM_ALPHAFROMGREY:
+      target->QuantizeAlphaFromGrey(source, colours);
+      return;
+#ifdef LARK_HAVE_QUANT
+#endif
+  }
+}
+
+sInt sBitmapUnpackK(const sU8* packed, sInt packedSize, sU8* dst, sInt dstSize) {
+#ifdef LARK_HAVE_UNPACK
+  (void)packed, (void)packedSize, (void)dst, (void)dstSize;
+  return 0;
+#else
+  (void)packed, (void)packedSize, (void)dst, (void)dstSize;
+  sFatal("Uncompress: no 'k' decoder in this build");
+#endif
+}

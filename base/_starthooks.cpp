@@ -1,0 +1,40 @@
+// Where start-up and the main window reach the other subsystems. A subsystem plugs in by setting its entries
+// here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
+#include "base/_start.hpp"
+
+sStartHooks sDefaultStartHooks() {
+  sStartHooks h = {};
+  // Base runtime: math tables, installation folder, packfiles, broker.
+  h.MathInit = nullptr;
+  h.SetInstallDir = nullptr;
+  h.ClosePakFiles = nullptr;
+  h.CreateBroker = nullptr;
+  h.AddClass = nullptr;
+  h.RegisterMesh = nullptr;
+  h.DestroyBroker = nullptr;
+  // Renderer and Direct3D device.
+  h.CreateRenderer = nullptr;
+  h.FreeRenderer = nullptr;
+  h.CreateDevice = nullptr;
+  h.TestCooperativeLevel = nullptr;
+  h.DXExit = nullptr;
+  h.CountStep = nullptr;
+  // Sound engine and video player.
+  h.CreateSoundEngine = nullptr;
+  h.SoundExists = nullptr;
+  h.StartSound = nullptr;
+  h.KillSoundThread = nullptr;
+  h.DeleteSoundEngine = nullptr;
+  h.PauseStream = nullptr;
+  h.RestoreSoundBuffers = nullptr;
+  h.CreateVideo = nullptr;
+  h.PauseVideo = nullptr;
+  h.DeleteVideo = nullptr;
+  // DirectInput.
+  h.InitInput = nullptr;
+  h.ExitInput = nullptr;
+  h.PollKeyboard = nullptr;
+  return h;
+}
+
+sStartHooks sHooks = sDefaultStartHooks();
