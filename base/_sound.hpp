@@ -148,6 +148,16 @@ class sSoundEngine {
 // The one engine of the program (created by the start-up).
 extern sSoundEngine* sSound;
 
+// What the start-up and the main window call (their hook entries): construct, start on the main window,
+// stop the thread and release the device, delete; pause the stream on deactivation; restore the buffers.
+void sSoundCreateEngine();
+sBool sSoundExists();
+void sSoundStartEngine();
+void sSoundKillThread();
+void sSoundDeleteEngine();
+void sSoundPauseStream(sBool pause);
+void sSoundRestoreBuffers();
+
 // The sound lock (re-entrant): guards the stream, its callback and the music slots.
 void SoundLock();
 void SoundUnlock();

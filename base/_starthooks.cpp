@@ -1,6 +1,7 @@
 // Where start-up and the main window reach the other subsystems. A subsystem plugs in by setting its entries
 // here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
 #include "base/_start.hpp"
+#include "base/_sound.hpp"
 
 sStartHooks sDefaultStartHooks() {
   sStartHooks h = {};
@@ -20,13 +21,13 @@ sStartHooks sDefaultStartHooks() {
   h.DXExit = nullptr;
   h.CountStep = nullptr;
   // Sound engine and video player.
-  h.CreateSoundEngine = nullptr;
-  h.SoundExists = nullptr;
-  h.StartSound = nullptr;
-  h.KillSoundThread = nullptr;
-  h.DeleteSoundEngine = nullptr;
-  h.PauseStream = nullptr;
-  h.RestoreSoundBuffers = nullptr;
+  h.CreateSoundEngine = sSoundCreateEngine;
+  h.SoundExists = sSoundExists;
+  h.StartSound = sSoundStartEngine;
+  h.KillSoundThread = sSoundKillThread;
+  h.DeleteSoundEngine = sSoundDeleteEngine;
+  h.PauseStream = sSoundPauseStream;
+  h.RestoreSoundBuffers = sSoundRestoreBuffers;
   h.CreateVideo = nullptr;
   h.PauseVideo = nullptr;
   h.DeleteVideo = nullptr;

@@ -9,7 +9,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-#include "compat/dsound/dsync.hpp"
+#include "compat/win32/clock.hpp"
 
 namespace lark_test {
 namespace {
@@ -26,9 +26,9 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] |
 
 FakeSoundClock::FakeSoundClock(uint32_t start) {
   gNow = start;
-  DSoundSetTimeSource(FakeNow);
+  previous_ = larkSetClock(FakeNow);
 }
-FakeSoundClock::~FakeSoundClock() { DSoundSetTimeSource(nullptr); }
+FakeSoundClock::~FakeSoundClock() { larkSetClock(previous_); }
 void FakeSoundClock::Set(uint32_t ms) { gNow = ms; }
 void FakeSoundClock::Advance(uint32_t ms) { gNow += ms; }
 
