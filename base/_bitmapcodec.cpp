@@ -1,16 +1,13 @@
 // The bitmap side of the DXT codec, the quantizers and the 'k' decoder.
 #include "base/_bitmapcodec.hpp"
 
-#if __has_include("base/_dxt.hpp")
 #include "base/_dxt.hpp"
-#define LARK_HAVE_DXT 1
-#endif
 #if __has_include("base/_quant.hpp")
 #include "base/_quant.hpp"
 #define LARK_HAVE_QUANT 1
 #endif
-#if __has_include("base/_file.hpp")
-#include "base/_file.hpp"
+#if __has_include("base/_pack.hpp")
+#include "base/_pack.hpp"
 #define LARK_HAVE_UNPACK 1
 #endif
 
@@ -19,21 +16,16 @@ void sBitmap::DecodeDXT(sBitmap* source) {
   sVERIFY(source->Format == sBF_DXT1 || source->Format == sBF_DXT3 || source->Format == sBF_DXT5);
   sVERIFY(source->Width == Width && source->Height == Height);
   sVERIFY((Width & 3) == 0 && (Height & 3) == 0);
-#ifdef LARK_HAVE_DXT
-#else
-  sFatal("DecodeDXT: no DXT codec in this build");
-#endif
+  sDxtDecode(reinterpret_cast<sU32*>(Pixels), source->Pixels, Width, Height, sMin(MipCount, source->MipCount),
+             source->Format);
 }
 
 void sBitmap::CompressDXT(sBitmap* source, sInt format, sBool oneBitAlpha) {
   sVERIFY(source->Format == sBF_ARGB8888 && Format == format);
   sVERIFY(source->Width == Width && source->Height == Height);
   sVERIFY((Width & 3) == 0 && (Height & 3) == 0);
-  (void)oneBitAlpha;
-#ifdef LARK_HAVE_DXT
-#else
-  sFatal("CompressDXT: no DXT codec in this build");
-#endif
+  sVERIFY(source->MipCount >= MipCount);
+  sDxtCompress(Pixels, reinterpret_cast<const sU32*>(source->Pixels), Width, Height, MipCount, format, oneBitAlpha);
 }
 
 void sBitmapQuantizeHextree(sBitmap* target, sBitmap* source, sInt colours) {
@@ -66,8 +58,9 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
 
 sInt sBitmapUnpackK(const sU8* packed, sInt packedSize, sU8* dst, sInt dstSize) {
 #ifdef LARK_HAVE_UNPACK
-  (void)packed, (void)packedSize, (void)dst, (void)dstSize;
-  return 0;
+  sInt produced = dstSize;
+  if (!sUnpackRange(packed, dst, packedSize, &produced)) return -1;
+  return produced;
 #else
   (void)packed, (void)packedSize, (void)dst, (void)dstSize;
   sFatal("Uncompress: no 'k' decoder in this build");

@@ -381,3 +381,50 @@ TEST(BitmapHsv, OtherFormatsOnlyLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- DXT through the conversion paths ----
+
+TEST(BitmapDxt, ConvertRoundTripsTwoColourBlocksExactly) {
+  // Colours exact in RGB565; each 4 x 4 block holds two of them, so its endpoints reproduce both.
+  const sU32 a = 0xFFFF0000, b = 0xFF0000FF, c = 0xFF00FF00;
+  Pixels px(64);
+  for (sInt y = 0; y < 8; y++)
+    for (sInt x = 0; x < 8; x++) px[size_t(y * 8 + x)] = ((x ^ y) & 1) ? a : ((x < 4) ? b : c);
+  for (sInt format : {sBF_DXT1, sBF_DXT3, sBF_DXT5}) {
+    sBitmap src;
+    MakeArgb(src, 8, 8, px, 2);
+    sBitmap dxt;
+    dxt.Create(format, 8, 8, 2);
+    lark_test::LogCapture log;
+    dxt.Convert(&src, 0);
+    EXPECT_EQ(log.Text(), "compress init 0 1 compress exit ") << format;
+    sBitmap back;
+    back.Create(sBF_ARGB8888, 8, 8, 2);
+    back.ToARGB8888(&dxt);  // every level
+    EXPECT_EQ(Top(back), px) << format;
+    sBitmap direct;
+    direct.Create(sBF_ARGB8888, 8, 8, 1);
+    direct.CreateFrom(&dxt, sBF_ARGB8888, false);
+    EXPECT_EQ(Top(direct), px) << format;
+  }
+}
+
+TEST(BitmapDxt, OneBitAlphaMakesTransparentBlack) {
+  Pixels px(16, 0xFFFFFFFF);
+  px[5] = 0x00FFFFFF;
+  sBitmap src;
+  MakeArgb(src, 4, 4, px);
+  sBitmap dxt;
+  dxt.Create(sBF_DXT1, 4, 4, 1);
+  lark_test::LogCapture log;
+  dxt.FromARGB8888(&src, 0);
+  sBitmap back;
+  back.Create(sBF_ARGB8888, 4, 4, 1);
+  back.ToARGB8888(&dxt);
+  px[5] = 0;
+  EXPECT_EQ(Top(back), px);
+}
+
+}  // namespace
