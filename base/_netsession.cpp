@@ -522,13 +522,26 @@ void sNetRemoteClient::HandleJob(sNetJob* job) {
   ReceivedJob = 1;
 }
 
+sBool sNetRemoteClient::FromHost(const sNetAddress& from) {
+  if (!PeerSocket->DestinationValid) return false;
+  if (sNetSameAddress(from, PeerSocket->Destination)) return true;
+  // Aimed at a broadcast address, the client takes the first host that answers on the game port; once it
+  // has joined, its acknowledgement has made that host the destination.
+  if (Id >= 0 || from.Port != PeerSocket->Destination.Port) return false;
+  sChar text[64];
+  sWStrToStr(text, sNetGetSettings().Broadcast, 64);
+  sU32 broadcast = 0;
+  return PeerSocket->Destination.Addr == 0xFFFFFFFFu ||
+         (sNetParseDotted(text, &broadcast) && PeerSocket->Destination.Addr == broadcast);
+}
+
 void sNetRemoteClient::Poll() {
   Acknowledged = 0;
   ReceivedJob = 0;
   PeerSocket->Receive();
   sNetDatagram d;
   while (PeerSocket->NextPacket(&d)) {
-    if (!PeerSocket->DestinationValid || !sNetSameAddress(d.From, PeerSocket->Destination)) {
+    if (!FromHost(d.From)) {
       sLog("NETWORK: datagram from %s (not the host) dropped\n", sNetAddressText(d.From));
       continue;
     }

@@ -311,6 +311,7 @@ class sNetRemoteClient : public sNetSession {
 
   sBool Connect();  // resolves the address text on the game port; false when it gives no address
   void HandleJob(sNetJob* job);
+  sBool FromHost(const sNetAddress& from);  // whether a datagram from there may be taken in
 
   sU8 Acknowledged = 0;
   sU8 ReceivedJob = 0;

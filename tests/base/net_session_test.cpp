@@ -292,6 +292,23 @@ TEST_F(NetSession, ProtocolRecoversFromLossDuplicatesAndReordering) {
   }
 }
 
+TEST_F(NetSession, AClientAimedAtTheBroadcastAddressJoinsTheFirstHost) {
+  sNetSettings settings = sNetGetSettings();
+  sStrToWStr(settings.Broadcast, "127.255.255.255", 64);
+  sNetSetSettings(settings);
+  host->ResetLists(2);
+  TestData* data = new TestData;
+  sNetRemoteClient* c = new sNetRemoteClient(data);
+  data->Release();
+  clients.push_back(c);
+  c->SetAddressText(u"127.255.255.255");
+  ASSERT_TRUE(c->Connect());
+  ASSERT_TRUE(RunUntil([&] { return Joined(c); }));
+  EXPECT_STREQ(sNetAddressText(c->PeerSocket->Destination), "127.0.0.1");
+  char16_t expected[] = u"127.0.0.1";
+  EXPECT_EQ(0, sWStrCmp(c->AddressText, expected));
+}
+
 TEST_F(NetSession, JobsFromStrangersAreDropped) {
   lark_test::LogCapture log;
   host->ResetLists(2);
