@@ -244,9 +244,12 @@ TEST_F(NetSession, LeavingEndsTheSessionOnTheOtherSide) {
 
 TEST_F(NetSession, ProtocolRecoversFromLossDuplicatesAndReordering) {
   transport = std::make_unique<net_test::LossyTransport>(0.3, 0.2, 0.3, 1234u);
-  host->ResetLists(3);
+  // The clients start 50 s before the host opens its pool, so their clocks run ahead of the host's: late
+  // echoes of their own requests carry times the host's jobs will not reach for a while.
   sNetRemoteClient* a = AddClient();
   sNetRemoteClient* b = AddClient();
+  for (int i = 0; i < 50; i++) Step(1000, false, true);
+  host->ResetLists(3);
   ASSERT_TRUE(RunUntil([&] { return Joined(a) && Joined(b); }, 6000));
   EXPECT_NE(a->Id, b->Id);
 
@@ -453,6 +456,19 @@ TEST_F(NetSession, StaleJobsSlowTheClientDown) {
   EXPECT_EQ(c->MinDelay, 230);
   EXPECT_EQ(c->LastHandled, 5000u);
   EXPECT_EQ(Count(clientLog, "job"), 0);
+
+  // A late echo of one of its own requests carries the client's clock, not the host's: it slows the client
+  // down but must not move the last handled time, or the host's next jobs would look stale.
+  sNetJob echo(90000, 15, 0, c->Id, 1, 0);
+  echo.Sender = c->PeerSocket->Destination;
+  c->HandleJob(&echo);
+  EXPECT_EQ(c->LastHandled, 5000u);
+  EXPECT_EQ(c->MinDelay, 240);
+  sNetJob next(6000, 20, 0, c->Id, 0, 0);
+  next.Sender = c->PeerSocket->Destination;
+  c->HandleJob(&next);
+  EXPECT_EQ(c->LastHandled, 6000u);
+  EXPECT_EQ(Count(clientLog, "job"), 1);
 }
 
 }  // namespace
