@@ -114,19 +114,19 @@ sBool sNetSession::CheckJob(const sNetJob& job) {
   switch (job.Kind) {
     case sNJ_JOINED:
       if (sInt(job.DataWord(0)) < 0) {
-        sLog("NETWORK: joined job with invalid id %d dropped\n", sInt(job.DataWord(0)));
+        sNetLogDrop("NETWORK: joined job with invalid id %d dropped\n", sInt(job.DataWord(0)));
         return false;
       }
       return true;
     case sNJ_UPDATE: {
       sInt count = SharedData ? SharedData->Buffers.Count() : 0;
       if (job.Index < 0 || job.Index >= count) {
-        sLog("NETWORK: update of buffer %d dropped (%d buffers)\n", job.Index, count);
+        sNetLogDrop("NETWORK: update of buffer %d dropped (%d buffers)\n", job.Index, count);
         return false;
       }
       sU32 size = job.DataWord(1);
       if ((size & 3) != 0 || size > sU32(sNET_JOB_DATA - 8)) {
-        sLog("NETWORK: update of buffer %d with bad size %d dropped\n", job.Index, sInt(size));
+        sNetLogDrop("NETWORK: update of buffer %d with bad size %d dropped\n", job.Index, sInt(size));
         return false;
       }
       return true;
@@ -360,7 +360,7 @@ void sNetHost::HandleDatagram(sNetJob* job) {
       return;
     }
     if (Active.At(i)->Id == job->Id && !sNetSameAddress(Active.At(i)->ClientAddress, job->Sender))
-      sLog("NETWORK: job for client %d from another address (%s) dropped\n", job->Id,
+      sNetLogDrop("NETWORK: job for client %d from another address (%s) dropped\n", job->Id,
            sNetAddressText(job->Sender));
   }
   if (Free.Count() == 0 || job->Id != -2) {
@@ -391,8 +391,7 @@ void sNetHost::Poll() {
   sNetDatagram d;
   while (ListenSocket->NextPacket(&d)) {
     sNetJob* job = new sNetJob;
-    if (sNetDecodeJob(d.Data, d.Size, d.From, job)) HandleDatagram(job);
-    else sLog("NETWORK: datagram of %d bytes from %s dropped\n", d.Size, sNetAddressText(d.From));
+    if (sNetTakeJob(d, job)) HandleDatagram(job);
     job->Release();
   }
 
@@ -542,12 +541,11 @@ void sNetRemoteClient::Poll() {
   sNetDatagram d;
   while (PeerSocket->NextPacket(&d)) {
     if (!FromHost(d.From)) {
-      sLog("NETWORK: datagram from %s (not the host) dropped\n", sNetAddressText(d.From));
+      sNetLogDrop("NETWORK: datagram from %s (not the host) dropped\n", sNetAddressText(d.From));
       continue;
     }
     sNetJob* job = new sNetJob;
-    if (sNetDecodeJob(d.Data, d.Size, d.From, job)) HandleJob(job);
-    else sLog("NETWORK: datagram of %d bytes from %s dropped\n", d.Size, sNetAddressText(d.From));
+    if (sNetTakeJob(d, job)) HandleJob(job);
     job->Release();
   }
 

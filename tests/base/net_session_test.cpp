@@ -346,6 +346,27 @@ TEST_F(NetSession, JobsFromStrangersAreDropped) {
   EXPECT_EQ(answer.Kind, sNJ_LEAVE);  // strangers are sent away
 }
 
+TEST_F(NetSession, AFloodOfBadDatagramsLogsABoundedNumberOfLines) {
+  lark_test::LogCapture log;
+  sNetPeerSocket raw;
+  ASSERT_TRUE(raw.Resolve(u"127.0.0.1", host->ListenSocket->LocalPort()));
+  sU8 junk[10] = {};
+  for (int i = 0; i < 100; i++) raw.SendTo(junk, 10);
+  net_test::gNow += 5000;
+  host->Poll();
+  auto lines = [&](const std::string& part) {
+    int n = 0;
+    for (const auto& l : log.Lines()) n += l.find(part) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(lines("NETWORK: datagram of 10 bytes from 127.0.0.1 dropped\n"), sNET_DROP_LINES);
+  raw.SendTo(junk, 10);
+  net_test::gNow += 1000;
+  host->Poll();
+  EXPECT_EQ(lines("NETWORK: 68 more dropped\n"), 1);
+  EXPECT_EQ(lines("NETWORK: datagram of 10 bytes from 127.0.0.1 dropped\n"), sNET_DROP_LINES + 1);
+}
+
 TEST_F(NetSession, IncomingJobsAreCheckedBeforeUse) {
   TestData* data = new TestData({16, 8});
   sNetSession s(data);
