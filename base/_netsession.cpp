@@ -373,7 +373,6 @@ void sNetHost::HandleDatagram(sNetJob* job) {
     if (Free.At(i)->Id < s->Id) s = Free.At(i);
   Move(s, Free, Reserved);
   s->ClientAddress = job->Sender;
-  s->HasClientAddress = true;
   sLog("**** NEU %d reserviert (%d)\n", s->Id, sInt(job->Kind));
   LogCounts();
   sNetJob* joined = new sNetJob(0, sNJ_JOINED, 0, s->Id, 0, 0);
@@ -404,7 +403,6 @@ void sNetHost::Poll() {
       s->AddRef();
       Listener->OnDisconnect(s);
       s->ResetState();
-      s->HasClientAddress = false;
       Move(s, Active, Free);
       sLog("%d wieder im freien Pool (aus active)\n", s->Id);
       LogCounts();
@@ -417,17 +415,16 @@ void sNetHost::Poll() {
   for (sInt i = 0; i < Reserved.Count();) {
     sNetClientSession* s = Reserved.At(i);
     s->AddRef();
-    if (s->Current->Kind == sNJ_NONE && s->Queue.Count() == 0) {
+    if (s->State != 0 || sInt(s->Elapsed() - s->LastReceived) > sNET_TIMEOUT) {  // left, or silent
+      s->ResetState();
+      Move(s, Reserved, Free);
+      sLog("%d wieder im freien Pool (aus reserved)\n", s->Id);
+      LogCounts();
+    } else if (s->Current->Kind == sNJ_NONE && s->Queue.Count() == 0) {  // the joined job was acknowledged
       s->ResetState();
       Move(s, Reserved, Active);
       Listener->OnConnect(s);
       sLog("%d aktiv.\n", s->Id);
-      LogCounts();
-    } else if (sInt(s->Elapsed() - s->LastReceived) > sNET_TIMEOUT) {
-      s->ResetState();
-      s->HasClientAddress = false;
-      Move(s, Reserved, Free);
-      sLog("%d wieder im freien Pool (aus reserved)\n", s->Id);
       LogCounts();
     } else {
       i++;

@@ -267,7 +267,6 @@ class sNetClientSession : public sNetSession {
   sNetList<sNetJob> Incoming;
   sNetSharedData* Prototype = nullptr;
   sNetAddress ClientAddress;  // where this client's jobs come from, while it is reserved or active
-  sBool HasClientAddress = false;
 
  private:
   void SendRequest(sNetJob* job, sNetSocket* socket);
