@@ -496,8 +496,8 @@ void sNetRemoteClient::Update() {
 
 void sNetRemoteClient::HandleJob(sNetJob* job) {
   sU32 now = Elapsed();
-  sInt gap = sInt(now - LastReceived) - ResendDelay;
-  MeasuredGap = gap < 1 ? 1 : gap;
+  sS64 gap = sS64(now - LastReceived) - ResendDelay;
+  MeasuredGap = gap < 1 ? 1 : (gap > sNET_TIMEOUT ? sNET_TIMEOUT : sInt(gap));
   LastReceived = now;
   if (Current->Kind == sNJ_NONE) return;
   if (SameJob(*job, *Current)) {

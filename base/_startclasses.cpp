@@ -2,6 +2,8 @@
 // that names them: a class joins by putting its factory in its row when it exists.
 #include "base/_start.hpp"
 
+#include "base/_object.hpp"
+
 namespace {
 
 struct ClassEntry {
@@ -10,8 +12,8 @@ struct ClassEntry {
 };
 
 const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
-    {sMakeId("NULL"), nullptr},  // sObject
-    {sMakeId("LIST"), nullptr},  // sList
+    {sMakeId("NULL"), [] { return new sObject; }},
+    {sMakeId("LIST"), [] { return static_cast<sObject*>(new sList); }},
     {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
     {sMakeId("BMAP"), nullptr},  // sBitmap
     {sMakeId("ETEX"), nullptr},  // sTexture

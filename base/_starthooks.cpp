@@ -2,16 +2,20 @@
 // here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
 #include "base/_start.hpp"
 
+#include "base/_math.hpp"
+#include "base/_object.hpp"
+#include "base/_sound.hpp"
+
 sStartHooks sDefaultStartHooks() {
   sStartHooks h = {};
   // Base runtime: math tables, installation folder, packfiles, broker.
-  h.MathInit = nullptr;
+  h.MathInit = sMathInit;
   h.SetInstallDir = nullptr;
   h.ClosePakFiles = nullptr;
-  h.CreateBroker = nullptr;
-  h.AddClass = nullptr;
+  h.CreateBroker = [] { new sBroker; };
+  h.AddClass = [](sObject* prototype) { sTheBroker->AddClass(prototype); };
   h.RegisterMesh = nullptr;
-  h.DestroyBroker = nullptr;
+  h.DestroyBroker = [] { delete sTheBroker; };
   // Renderer and Direct3D device.
   h.CreateRenderer = nullptr;
   h.FreeRenderer = nullptr;
@@ -20,13 +24,16 @@ sStartHooks sDefaultStartHooks() {
   h.DXExit = nullptr;
   h.CountStep = nullptr;
   // Sound engine and video player.
-  h.CreateSoundEngine = nullptr;
-  h.SoundExists = nullptr;
-  h.StartSound = nullptr;
-  h.KillSoundThread = nullptr;
-  h.DeleteSoundEngine = nullptr;
-  h.PauseStream = nullptr;
-  h.RestoreSoundBuffers = nullptr;
+  h.CreateSoundEngine = [] { sSound = new sSoundEngine; };
+  h.SoundExists = [] { return sBool(sSound != nullptr); };
+  h.StartSound = [] { sSound->Start(sShellVars.Window); };
+  h.KillSoundThread = [] { sSound->KillThread(); };
+  h.DeleteSoundEngine = [] {
+    delete sSound;
+    sSound = nullptr;
+  };
+  h.PauseStream = [](sBool pause) { sSound->PauseStream(pause); };
+  h.RestoreSoundBuffers = [] { sSound->RestoreBuffers(); };
   h.CreateVideo = nullptr;
   h.PauseVideo = nullptr;
   h.DeleteVideo = nullptr;

@@ -33,7 +33,7 @@ struct ThreadState {
   DWORD exitCode = STILL_ACTIVE;
 };
 
-struct ThreadObject : larkKernelObject {
+struct ThreadObject : Win32Waitable {
   std::shared_ptr<ThreadState> state = std::make_shared<ThreadState>();
   std::thread thread;
   bool started = false;  // owner thread only
@@ -72,7 +72,7 @@ struct ThreadObject : larkKernelObject {
   }
 };
 
-struct EventObject : larkKernelObject {
+struct EventObject : Win32Waitable {
   std::mutex mutex;
   std::condition_variable cv;
   bool manual = false;
@@ -86,22 +86,16 @@ struct EventObject : larkKernelObject {
   }
 };
 
-ThreadObject* AsThread(HANDLE h) { return dynamic_cast<ThreadObject*>(larkFromHandle(h)); }
-EventObject* AsEvent(HANDLE h) { return dynamic_cast<EventObject*>(larkFromHandle(h)); }
+Win32Object* FromHandle(HANDLE h) {
+  return h && h != INVALID_HANDLE_VALUE ? static_cast<Win32Object*>(h) : nullptr;
+}
+ThreadObject* AsThread(HANDLE h) { return dynamic_cast<ThreadObject*>(FromHandle(h)); }
+EventObject* AsEvent(HANDLE h) { return dynamic_cast<EventObject*>(FromHandle(h)); }
 
 }  // namespace
 
-DWORD larkKernelObject::Wait(DWORD) { return WAIT_FAILED; }
-
-BOOL CloseHandle(HANDLE handle) {
-  larkKernelObject* object = larkFromHandle(handle);
-  if (!object) return FALSE;
-  delete object;
-  return TRUE;
-}
-
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  larkKernelObject* object = larkFromHandle(handle);
+  auto* object = dynamic_cast<Win32Waitable*>(FromHandle(handle));
   return object ? object->Wait(milliseconds) : WAIT_FAILED;
 }
 
@@ -113,7 +107,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID par
   t->state->id = gNextThreadId++;
   if (threadId) *threadId = t->state->id;
   if (!(flags & CREATE_SUSPENDED)) t->Start();
-  return larkToHandle(t);
+  return static_cast<Win32Object*>(t);
 }
 
 DWORD ResumeThread(HANDLE thread) {
@@ -153,7 +147,7 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
   auto* e = new EventObject;
   e->manual = manualReset != FALSE;
   e->signalled = initialState != FALSE;
-  return larkToHandle(e);
+  return static_cast<Win32Object*>(e);
 }
 
 BOOL SetEvent(HANDLE event) {

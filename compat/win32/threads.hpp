@@ -1,9 +1,25 @@
-// Threads, events and critical sections over the C++ standard library.
+// Threads, events and critical sections over the C++ standard library. Thread and event handles are
+// kernel objects (compat/win32/kernel.hpp): CloseHandle frees them.
 #pragma once
 
 #include <cstddef>
 
-#include "compat/win32/handle.hpp"
+#include "compat/win32/kernel.hpp"
+
+// ---- waiting ----
+
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 0x102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+// Kernel objects that can be waited on (threads until they end, events until signalled).
+struct Win32Waitable : Win32Object {
+  virtual DWORD Wait(DWORD milliseconds) = 0;
+};
+
+// WAIT_FAILED for null and for handles that cannot be waited on.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // ---- threads ----
 
