@@ -6,10 +6,7 @@
 #include "base/_quant.hpp"
 #define LARK_HAVE_QUANT 1
 #endif
-#if __has_include("base/_pack.hpp")
 #include "base/_pack.hpp"
-#define LARK_HAVE_UNPACK 1
-#endif
 
 void sBitmap::DecodeDXT(sBitmap* source) {
   sVERIFY(Format == sBF_ARGB8888);
@@ -57,12 +54,7 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
 }
 
 sInt sBitmapUnpackK(const sU8* packed, sInt packedSize, sU8* dst, sInt dstSize) {
-#ifdef LARK_HAVE_UNPACK
   sInt produced = dstSize;
   if (!sUnpackRange(packed, dst, packedSize, &produced)) return -1;
   return produced;
-#else
-  (void)packed, (void)packedSize, (void)dst, (void)dstSize;
-  sFatal("Uncompress: no 'k' decoder in this build");
-#endif
 }
