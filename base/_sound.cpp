@@ -7,8 +7,10 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "base/_start.hpp"
 #include "compat/dsound/dsound.hpp"
-#include "compat/dsound/dsync.hpp"
+#include "compat/win32/clock.hpp"
+#include "compat/win32/threads.hpp"
 
 sSoundEngine* sSound = nullptr;
 
@@ -25,9 +27,9 @@ std::atomic<sInt> gThreadState{0};  // 0 not running, 1 running, 2 stop requeste
 std::atomic<sInt> gWaitTime{1000};
 
 struct SoundLockHolder {
-  DSoundLock lock;
-  SoundLockHolder() { DSoundLockInit(&lock); }
-  ~SoundLockHolder() { DSoundLockDelete(&lock); }
+  CRITICAL_SECTION lock;
+  SoundLockHolder() { InitializeCriticalSection(&lock); }
+  ~SoundLockHolder() { DeleteCriticalSection(&lock); }
 };
 SoundLockHolder gSoundLock;
 
@@ -48,7 +50,7 @@ struct MusicSlot {
 MusicSlot gMusic[sMAX_MUSIC];
 sBool gMusicOn = false;
 
-sU32 SoundTime() { return DSoundTime(); }
+sU32 SoundTime() { return sGetTime(); }
 
 sU32 ReadU32(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
 
@@ -132,8 +134,31 @@ DWORD SoundThreadProc(void* engine) {
   return 0;
 }
 
-void SoundLock() { DSoundLockEnter(&gSoundLock.lock); }
-void SoundUnlock() { DSoundLockLeave(&gSoundLock.lock); }
+void SoundLock() { EnterCriticalSection(&gSoundLock.lock); }
+void SoundUnlock() { LeaveCriticalSection(&gSoundLock.lock); }
+
+// ---- start-up hooks ----
+
+void sSoundCreateEngine() {
+  if (!sSound) sSound = new sSoundEngine();
+}
+sBool sSoundExists() { return sSound != nullptr; }
+void sSoundStartEngine() {
+  if (sSound) sSound->Start(sShellVars.Window, true);
+}
+void sSoundKillThread() {
+  if (sSound) sSound->KillThread();
+}
+void sSoundDeleteEngine() {
+  delete sSound;
+  sSound = nullptr;
+}
+void sSoundPauseStream(sBool pause) {
+  if (sSound) sSound->PauseStream(pause);
+}
+void sSoundRestoreBuffers() {
+  if (sSound) sSound->RestoreBuffers();
+}
 
 // ---- voices ----
 
@@ -242,7 +267,7 @@ void sSoundEngine::Start(HWND window, sBool thread) {
   FillPos = 0;
   FrameTotal = 0;
   gWaitTime = 1000;
-  gEvent = DSoundCreateEvent();
+  gEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   sVERIFY(gEvent);
   sMemSet(gVoices, 0, sizeof(gVoices));
   sMemSet(gSamples, 0, sizeof(gSamples));
@@ -251,8 +276,11 @@ void sSoundEngine::Start(HWND window, sBool thread) {
   InitDevice();
   if (thread) {
     gThreadState = 1;
-    Thread = DSoundCreateThread(SoundThreadProc, this);
-    if (!Thread) gThreadState = 0;
+    Thread = CreateThread(nullptr, 0, SoundThreadProc, this, 0, nullptr);
+    if (Thread)
+      SetThreadPriority(Thread, THREAD_PRIORITY_TIME_CRITICAL);
+    else
+      gThreadState = 0;
   }
 }
 
@@ -288,11 +316,12 @@ void sSoundEngine::KillThread() {
     gThreadState = 2;
     sLog("Kill soundThread...\n");
     while (gThreadState != 0) {
-      DSoundSetEvent(gEvent);
-      DSoundSleep(100);
+      SetEvent(gEvent);
+      Sleep(100);
     }
+    WaitForSingleObject(Thread, INFINITE);  // it only logs its last line after the state change
     sLog("SoundThread killed!\n");
-    DSoundCloseThread(Thread);
+    CloseHandle(Thread);
     Thread = nullptr;
   }
   // Decoders still open belong to nobody once the engine stops.
@@ -306,7 +335,7 @@ void sSoundEngine::KillThread() {
   UserCallback = false;
   FreeAllSamples();
   ReleaseDevice();
-  if (gEvent) DSoundCloseEvent(gEvent);
+  if (gEvent) CloseHandle(gEvent);
   gEvent = nullptr;
 }
 
@@ -615,7 +644,7 @@ void sSoundEngine::CreateStream(sInt rate, sBool preFill) {
   }
   StreamBuffer->Play(0, 0, DSBPLAY_LOOPING);
   Active = true;
-  if (gEvent) DSoundSetEvent(gEvent);
+  if (gEvent) SetEvent(gEvent);
   SoundUnlock();
 }
 
@@ -658,7 +687,7 @@ sInt sSoundEngine::GetStreamPosition() {
 sInt sSoundEngine::StreamWaitTime() const { return gWaitTime; }
 
 void sSoundEngine::Signal() {
-  if (gEvent) DSoundSetEvent(gEvent);
+  if (gEvent) SetEvent(gEvent);
 }
 
 void sSoundEngine::StreamStep() {
@@ -686,7 +715,7 @@ void sSoundEngine::StreamStep() {
 void sSoundEngine::StreamThread() {
   sLog("stream thread start\n");
   while (gThreadState == 1) {
-    DSoundWaitEvent(gEvent, DWORD(gWaitTime.load()));
+    WaitForSingleObject(gEvent, DWORD(gWaitTime.load()));
     StreamStep();
   }
   gThreadState = 0;

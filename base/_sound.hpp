@@ -92,10 +92,14 @@ class sSoundEngine {
   sSoundSample* GetSample(sInt id);  // null above 255
 
   // ---- stream ----
+  // One fill callback at a time; a null callback stops the stream. The callback runs on the sound thread with
+  // the sound lock held: a client with a lock of its own (the video player) takes it inside the callback and
+  // never calls the stream functions below while holding it.
   void SetStreamCallback(sStreamCallback callback, sInt rate, sBool preFill);
   void SetStreamCallbackUser(sStreamCallbackUser callback, void* user, sInt rate, sBool preFill);
   void StopStream();
   void PauseStream(sBool pause);
+  // Frames of callback output played so far (the video player's clock); 0 without a stream.
   sInt GetStreamPosition();
   // Wakes the stream thread (the frame execution calls this before each present).
   void Signal();
@@ -147,6 +151,16 @@ class sSoundEngine {
 
 // The one engine of the program (created by the start-up).
 extern sSoundEngine* sSound;
+
+// What the start-up and the main window call (their hook entries): construct, start on the main window,
+// stop the thread and release the device, delete; pause the stream on deactivation; restore the buffers.
+void sSoundCreateEngine();
+sBool sSoundExists();
+void sSoundStartEngine();
+void sSoundKillThread();
+void sSoundDeleteEngine();
+void sSoundPauseStream(sBool pause);
+void sSoundRestoreBuffers();
 
 // The sound lock (re-entrant): guards the stream, its callback and the music slots.
 void SoundLock();

@@ -24,16 +24,13 @@ sStartHooks sDefaultStartHooks() {
   h.DXExit = nullptr;
   h.CountStep = nullptr;
   // Sound engine and video player.
-  h.CreateSoundEngine = [] { sSound = new sSoundEngine; };
-  h.SoundExists = [] { return sBool(sSound != nullptr); };
-  h.StartSound = [] { sSound->Start(sShellVars.Window); };
-  h.KillSoundThread = [] { sSound->KillThread(); };
-  h.DeleteSoundEngine = [] {
-    delete sSound;
-    sSound = nullptr;
-  };
-  h.PauseStream = [](sBool pause) { sSound->PauseStream(pause); };
-  h.RestoreSoundBuffers = [] { sSound->RestoreBuffers(); };
+  h.CreateSoundEngine = sSoundCreateEngine;
+  h.SoundExists = sSoundExists;
+  h.StartSound = sSoundStartEngine;
+  h.KillSoundThread = sSoundKillThread;
+  h.DeleteSoundEngine = sSoundDeleteEngine;
+  h.PauseStream = sSoundPauseStream;
+  h.RestoreSoundBuffers = sSoundRestoreBuffers;
   h.CreateVideo = nullptr;
   h.PauseVideo = nullptr;
   h.DeleteVideo = nullptr;

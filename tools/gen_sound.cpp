@@ -101,7 +101,7 @@ GenBankEntry LoopEntry(const Loop& l, uint32_t voices, uint32_t seed, bool stere
   GenBankEntry e;
   e.flags = voices | 0x100 | (stereo ? 0x200 : 0);
   e.linearVolume = volume;
-  e.rate = 22050;
+  e.rate = stereo ? 22050 : 11025;  // noise beds need no more
   e.pcm = RenderLoop(l, int(e.rate), stereo ? 2 : 1, seed);
   return e;
 }
@@ -142,7 +142,7 @@ std::vector<int16_t> RenderMusic(float seconds, const std::vector<float>& roots,
 
 std::vector<uint8_t> GenWriteSoundBank(const std::vector<GenBankEntry>& entries) {
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'s', 'n', 'd', '1'});
+  for (char c : {'s', 'n', 'd', '1'}) out.push_back(uint8_t(c));
   PutU32(out, 2);
   PutU32(out, uint32_t(entries.size()));
   PutU32(out, 0);
@@ -247,10 +247,10 @@ std::vector<GenBankEntry> GenGameSoundBank() {
   bank.push_back(ShotEntry({0.5f, 220.0f, -0.4f, 3.0f, 0.0f}, 1, seed++));
   bank.push_back(ShotEntry({1.5f, 523.0f, 0.5f, 1.5f, 0.0f}, 1, seed++));
   // 12: helicopter, 13-51: winds (light, middle, strong; two families), looping as their rows say.
-  bank.push_back(LoopEntry({2.0f, 0.3f, 14.0f, 0.0f}, 1, seed++));
+  bank.push_back(LoopEntry({1.0f, 0.3f, 14.0f, 0.0f}, 1, seed++));
   for (int i = 13; i <= 33; i++) {
     float strength = i <= 20 ? 0.02f : (i <= 26 ? 0.05f : 0.1f);
-    bank.push_back(LoopEntry({2.0f, strength + 0.002f * float(i % 7), 0.0f, 0.0f}, 1, seed++));
+    bank.push_back(LoopEntry({1.0f, strength + 0.002f * float(i % 7), 0.0f, 0.0f}, 1, seed++));
   }
   for (int i = 34; i <= 51; i++) {
     float strength = i <= 40 ? 0.03f : (i <= 46 ? 0.07f : 0.12f);
@@ -264,7 +264,7 @@ std::vector<GenBankEntry> GenGameSoundBank() {
   // 63-94: music pieces, announcements and crowd ambience, looping.
   for (int i = 63; i <= 94; i++) {
     bool music = i == 63 || i == 65 || i == 67;
-    bank.push_back(LoopEntry({2.0f, music ? 0.2f : 0.04f, 0.0f, music ? 110.0f * float(1 + (i - 63) / 2) : 0.0f},
+    bank.push_back(LoopEntry({1.0f, music ? 0.2f : 0.04f, 0.0f, music ? 110.0f * float(1 + (i - 63) / 2) : 0.0f},
                              i >= 68 ? 2 : 1, seed++, music));
   }
   // 95-106: crowd bursts, bell, horns, rattle, trumpet and level sounds.

@@ -230,6 +230,17 @@ TEST(SoundBanks, ACutBankKeepsTheSamplesBeforeTheCut) {
   EXPECT_EQ(e->CountVoicesInUse(), 0);
 }
 
+TEST(SoundSamplesDeathTest, ChangingAVoiceThatWasNotStartedIsFatal) {
+  EXPECT_EXIT(
+      {
+        TestSoundEngine e;
+        std::vector<int16_t> pcm(64, 0);
+        e->CreateSample(0, pcm.data(), 128, 1, 22050, 0);
+        e->GetSample(0)->FirstVoice->SetVolume(-100);
+      },
+      testing::ExitedWithCode(1), "Assertion");
+}
+
 TEST(SoundBanksDeathTest, WrongMagicOrVersionIsFatal) {
   auto bank = SmallBank();
   auto badMagic = bank;

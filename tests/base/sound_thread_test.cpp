@@ -8,7 +8,7 @@
 
 #include "base/_sound.hpp"
 #include "compat/dsound/dsound.hpp"
-#include "compat/dsound/dsync.hpp"
+#include "compat/win32/threads.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
 #include "tools/gen_sound.hpp"
@@ -18,18 +18,18 @@ namespace {
 // Stands in for the video player: its decoder state is guarded by its own lock, which the fill callback
 // takes while the sound thread holds the sound lock.
 struct FakeVideo {
-  DSoundLock lock;
+  CRITICAL_SECTION lock;
   sInt framesFed = 0;  // guarded by lock
-  FakeVideo() { DSoundLockInit(&lock); }
-  ~FakeVideo() { DSoundLockDelete(&lock); }
+  FakeVideo() { InitializeCriticalSection(&lock); }
+  ~FakeVideo() { DeleteCriticalSection(&lock); }
 };
 
 void VideoFill(void* user, sS16* samples, sInt frames) {
   auto* v = static_cast<FakeVideo*>(user);
-  DSoundLockEnter(&v->lock);
+  EnterCriticalSection(&v->lock);
   for (sInt i = 0; i < frames * 2; i++) samples[i] = sS16((v->framesFed + i / 2) & 0xff);
   v->framesFed += frames;
-  DSoundLockLeave(&v->lock);
+  LeaveCriticalSection(&v->lock);
 }
 
 void ExpectInOrder(const std::string& text, std::initializer_list<const char*> parts) {
@@ -62,17 +62,17 @@ void RunEngineWithThread(DSoundSink sink) {
     engine.Signal();  // as the frame execution does before a present
     // The main thread's order: the sound lock first, then the video lock; never the other way round.
     SoundLock();
-    DSoundLockEnter(&video.lock);
-    DSoundLockLeave(&video.lock);
+    EnterCriticalSection(&video.lock);
+    LeaveCriticalSection(&video.lock);
     SoundUnlock();
     sInt pos = engine.GetStreamPosition();
     EXPECT_GE(pos, last);
     last = pos;
   }
   EXPECT_GT(last, 0);
-  DSoundLockEnter(&video.lock);
+  EnterCriticalSection(&video.lock);
   sInt fed = video.framesFed;
-  DSoundLockLeave(&video.lock);
+  LeaveCriticalSection(&video.lock);
   EXPECT_GT(fed, len);  // refilled beyond the pre-fill
   engine.SetStreamCallbackUser(nullptr, nullptr, 44100, false);
 

@@ -1,15 +1,17 @@
 #include "tests/support/sound_fixture.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-#include "compat/dsound/dsync.hpp"
+#include "compat/win32/clock.hpp"
 
 namespace lark_test {
 namespace {
@@ -26,9 +28,9 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] |
 
 FakeSoundClock::FakeSoundClock(uint32_t start) {
   gNow = start;
-  DSoundSetTimeSource(FakeNow);
+  previous_ = larkSetClock(FakeNow);
 }
-FakeSoundClock::~FakeSoundClock() { DSoundSetTimeSource(nullptr); }
+FakeSoundClock::~FakeSoundClock() { larkSetClock(previous_); }
 void FakeSoundClock::Set(uint32_t ms) { gNow = ms; }
 void FakeSoundClock::Advance(uint32_t ms) { gNow += ms; }
 
@@ -66,25 +68,40 @@ std::vector<int16_t> ReadWav(const std::string& path, int* channels, int* rate) 
   return out;
 }
 
+namespace {
+struct Memory {
+  const std::vector<uint8_t>* data;
+  size_t pos;
+};
+size_t MemRead(void* out, size_t size, size_t count, void* source) {
+  auto* m = static_cast<Memory*>(source);
+  size_t n = std::min(size * count, m->data->size() - m->pos);
+  std::memcpy(out, m->data->data() + m->pos, n);
+  m->pos += n;
+  return n;
+}
+int MemSeek(void* source, ogg_int64_t offset, int origin) {
+  auto* m = static_cast<Memory*>(source);
+  ogg_int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? ogg_int64_t(m->pos) : ogg_int64_t(m->data->size());
+  if (base + offset < 0 || base + offset > ogg_int64_t(m->data->size())) return -1;
+  m->pos = size_t(base + offset);
+  return 0;
+}
+long MemTell(void* source) { return long(static_cast<Memory*>(source)->pos); }
+}  // namespace
+
 std::vector<int16_t> DecodeVorbis(const std::vector<uint8_t>& ogg, int* channels) {
-  std::string path = std::string(std::getenv("LARK_BUILD_DIR") ? std::getenv("LARK_BUILD_DIR") : "/tmp") +
-                     "/decode-" + std::to_string(reinterpret_cast<uintptr_t>(&ogg)) + ".ogg";
-  {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(ogg.data()), std::streamsize(ogg.size()));
-  }
   std::vector<int16_t> out;
+  Memory mem{&ogg, 0};
   OggVorbis_File vf;
-  if (ov_fopen(path.c_str(), &vf) == 0) {
-    if (channels) *channels = ov_info(&vf, -1)->channels;
-    char buf[8192];
-    int stream = 0;
-    long r;
-    while ((r = ov_read(&vf, buf, sizeof(buf), 0, 2, 1, &stream)) > 0)
-      for (long i = 0; i < r; i += 2) out.push_back(int16_t(uint8_t(buf[i]) | uint8_t(buf[i + 1]) << 8));
-    ov_clear(&vf);
-  }
-  std::remove(path.c_str());
+  if (ov_open_callbacks(&mem, &vf, nullptr, 0, ov_callbacks{MemRead, MemSeek, nullptr, MemTell}) != 0) return out;
+  if (channels) *channels = ov_info(&vf, -1)->channels;
+  char buf[8192];
+  int stream = 0;
+  long r;
+  while ((r = ov_read(&vf, buf, sizeof(buf), 0, 2, 1, &stream)) > 0)
+    for (long i = 0; i < r; i += 2) out.push_back(int16_t(uint8_t(buf[i]) | uint8_t(buf[i + 1]) << 8));
+  ov_clear(&vf);
   return out;
 }
 

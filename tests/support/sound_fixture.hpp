@@ -11,13 +11,16 @@
 
 namespace lark_test {
 
-// The sound clock while alive (starts at `start` ms).
+// The millisecond clock (timeGetTime) while alive (starts at `start` ms).
 class FakeSoundClock {
  public:
   explicit FakeSoundClock(uint32_t start = 1000);
   ~FakeSoundClock();
   void Set(uint32_t ms);
   void Advance(uint32_t ms);
+
+ private:
+  DWORD (*previous_)();
 };
 
 // An engine started without its thread on the given sink (manual mixing), killed at the end.
