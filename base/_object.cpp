@@ -1,6 +1,8 @@
 // Object base, broker, stream cursor, names and lists.
 #include "base/_object.hpp"
 
+#include "base/_file.hpp"
+
 sBroker* sTheBroker = nullptr;
 
 // ---- stream cursor ----
@@ -409,6 +411,28 @@ sObject* sBroker::Load(sStream& s, sObject* root) {
     if (!root) result->AddRef();
   }
   ClearSaved();
+  return result;
+}
+
+sBool sBroker::SaveFile(const sChar* name, sObject* root, sInt bufferSize) {
+  sVERIFY(bufferSize > 0);
+  sU8* buffer = ScratchSize >= bufferSize ? Scratch : new sU8[bufferSize];
+  sStream s(static_cast<void*>(buffer), bufferSize);
+  sBool ok = Save(s, root);
+  // The image must fit with room to spare; the cursor never wrote past the end.
+  sVERIFY(s.Ok() && s.Pos() < bufferSize);
+  sBool result = ok && sSaveFile(name, buffer, s.Pos());
+  if (buffer != Scratch) delete[] buffer;
+  return result;
+}
+
+sObject* sBroker::LoadFile(const sChar* name, sObject* root) {
+  sInt size = 0;
+  sU8* data = sLoadFile(name, &size);
+  if (!data) return nullptr;
+  sStream s(static_cast<const void*>(data), size);
+  sObject* result = Load(s, root);
+  delete[] data;
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/_bitmap.hpp"
 #include "base/_object.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
@@ -334,6 +335,18 @@ TEST(ObjectFile, BareBitmapFileLoadsAsOneImage) {
   EXPECT_EQ(log.Text(), "broker read error <BMAP>\n");
 }
 
+TEST(ObjectFile, BareBitmapFileLoadsIntoTheImageClass) {
+  lark_test::BrokerScope scope;
+  scope.AddClass(new sBitmap);
+  const Bytes bare = Words({BMAP, 1, 0, 2, 2, 8, 5, 0, 0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff,
+                            sBroker::BareBitmapEnd});
+  sBitmap* img = dynamic_cast<sBitmap*>(LoadBytes(bare));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Width, 2);
+  EXPECT_EQ(img->RefCount, 1);
+  img->Release();
+}
+
 // An object whose Write fails.
 class FailingWriter : public sObject {
  public:
@@ -371,6 +384,51 @@ TEST(ObjectFile, SaveStopsAtAFailedWriteAndWhenTheBufferIsFull) {
   EXPECT_EQ(scope.Broker().SavedCount, 0);
   after->Release();
   root->Release();
+}
+
+TEST(ObjectFile, SaveFileAndLoadFileOnDisk) {
+  lark_test::BrokerScope scope;
+  lark_test::ScratchDir dir("objfile");
+  std::string path = dir.File("names.scl");
+  std::string disk = "$" + path;  // loads from disk, not the packfiles
+  sList* root = new sList;
+  sName* n = NewName("abc");
+  root->PushBack(n);
+  n->Release();
+  EXPECT_TRUE(scope.Broker().SaveFile(path.c_str(), root, 4096));
+  scope.Broker().SetScratch(64);  // big enough: the work buffer is used
+  EXPECT_TRUE(scope.Broker().SaveFile(path.c_str(), root, 64));
+
+  sObject* back = scope.Broker().LoadFile(disk.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(NameAt(static_cast<sList*>(back), 0), "abc");
+  back->Release();
+
+  // A failed Write stores nothing and keeps the previous file.
+  sObject* bad = new FailingWriter;
+  root->PushBack(bad);
+  bad->Release();
+  EXPECT_FALSE(scope.Broker().SaveFile(path.c_str(), root, 4096));
+  back = scope.Broker().LoadFile(disk.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(static_cast<sList*>(back)->Count, 1);
+  back->Release();
+  root->Release();
+
+  lark_test::LogCapture log;
+  EXPECT_EQ(scope.Broker().LoadFile(("$" + dir.File("missing.scl")).c_str()), nullptr);
+}
+
+TEST(ObjectFileDeathTest, SaveFileBufferMustHaveRoomToSpare) {
+  lark_test::BrokerScope scope;
+  lark_test::ScratchDir dir("objfile-small");
+  std::string path = dir.File("x.scl");
+  sName* n = NewName("abc");
+  // The image is 40 bytes: a buffer of exactly that size is too small.
+  EXPECT_EXIT(scope.Broker().SaveFile(path.c_str(), n, 40), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_EXIT(scope.Broker().SaveFile(path.c_str(), n, 20), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_TRUE(scope.Broker().SaveFile(path.c_str(), n, 44));
+  n->Release();
 }
 
 // ---- lists ----
