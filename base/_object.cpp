@@ -137,7 +137,7 @@ sBool sReadString(sStream& s, sChar* dst, sInt limit) {
 }
 
 sInt sCheckGuardBlock(sStream& s, sU32 id, sInt maxCount) {
-  if (s.Failed() || s.Left() < 16) return 0;
+  if (s.Failed() || s.Left() < 20) return 0;  // head and closing word at least
   const sU8* p = s.Ptr();
   if (GetLE32(p) != sGUARD_OPEN || GetLE32(p + 4) != id) return 0;
   sInt count = sS32(GetLE32(p + 8));
@@ -376,9 +376,11 @@ sObject* sBroker::Load(sStream& s, sObject* root) {
   sU32 count = s.ReadU32();
   s.ReadU32();
   if (s.Failed() || magic != FileMagic || version != 1) return nullptr;
+  // Each object takes at least its class word and its record's class word; the end word follows. A count
+  // the image cannot hold is a broken file; one it can hold beyond the table's limit is fatal.
+  if (count == 0 || count > sU32(s.Left() / 8)) return nullptr;
   sVERIFY(count <= sU32(SavedMax));
-  // Each object takes at least its class word and its record's class word; the end word follows.
-  if (count == 0 || !s.Has(sInt(count) * 8 + 4)) return nullptr;
+  if (!s.Has(sInt(count) * 8 + 4)) return nullptr;
 
   sObject* result = nullptr;
   sBool ok = true;

@@ -256,6 +256,7 @@ TEST(ObjectFile, RejectedFilesLeaveNothingAlive) {
       {"unterminated name", Words({kMagic, 1, 1, 0, NAME, NAME, 1, 0, 0x61616161, 0x61616161}),
        "broker read error <NAME>\n"},
       {"object count past the end", Words({kMagic, 1, 1000, 0, LIST, LIST, 1, 0, kEnd}), ""},
+      {"object count past the table's limit", Words({kMagic, 1, 40000, 0, LIST, LIST, 1, 0, kEnd}), ""},
       {"no objects", Words({kMagic, 1, 0, 0, kEnd}), ""},
   };
   for (const Case& c : cases) {
@@ -289,7 +290,9 @@ TEST(ObjectFileDeathTest, UnknownClassAndHugeCountAreFatal) {
   EXPECT_EXIT(
       {
         lark_test::BrokerScope scope;
-        LoadBytes(Words({kMagic, 1, 32769, 0, kEnd}));
+        Bytes big = Words({kMagic, 1, 32769, 0});
+        big.resize(big.size() + 32769 * 8 + 4);
+        LoadBytes(big);
       },
       testing::ExitedWithCode(1), "Assertion");
 }
@@ -700,6 +703,7 @@ TEST(Stream, GuardBlocks) {
       {"no closing word", Words({0x3C3C3C3C, id, 2, 1, 99, 0x3E3E3E3F}), 4, 0},
       {"payload past the end", Words({0x3C3C3C3C, id, 2, 0x40000000, 0x3E3E3E3E}), 4, 0},
       {"cut short", Words({0x3C3C3C3C, id, 2}), 4, 0},
+      {"no closing word after the head", Words({0x3C3C3C3C, id, 2, 0}), 4, 0},
   };
   for (const Case& c : cases) {
     std::unique_ptr<sU8[]> copy(new sU8[c.block.size()]);
