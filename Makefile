@@ -26,9 +26,11 @@ bench: deps
 data: build
 	$(BUILD)/release/larkdata build $(BUILD)/data
 
-# The game on the free data set.
-run: data
-	cd $(BUILD)/data && ../release/larkfell
+# The game on the free data set (started in an empty folder while the data tool does not exist yet).
+# Options go in ARGS, e.g. make run ARGS="-frames 600".
+run: build
+	@if [ -x $(BUILD)/release/larkdata ]; then $(BUILD)/release/larkdata build $(BUILD)/data; else mkdir -p $(BUILD)/data; fi
+	cd $(BUILD)/data && ../release/larkfell $(ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,210 @@
+// A recording Direct3D 9 for unit tests of the renderer: settable caps, formats and display modes,
+// every call recorded in order as text ("SetRenderState(27,1)"), and any call made to fail on request.
+//
+//   lark_d3d9::FakeDirect3D9 fake;            // installs itself behind Direct3DCreate9 while alive
+//   fake.caps.PixelShaderVersion = 0;          // a device without pixel shaders
+//   fake.FailNext("CreateDevice", D3DERR_NOTAVAILABLE);
+//   ... run the renderer ...
+//   EXPECT_EQ(fake.Count("SetTexture"), 2);
+//   fake.device->State().render[D3DRS_ZENABLE];
+//
+// Resources are numbered in creation order ("#1", "#2" ...); a call naming a resource records its number,
+// null is "null". Floats are written with %g, matrices and structures as their call name only (read them back
+// through State()). The fake keeps D3D9's state rules that callers depend on: default state at creation and
+// Reset, Reset refused while default-pool resources are alive, lost devices.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/d3d9/resources.hpp"
+
+namespace lark_d3d9 {
+
+class FakeDevice;
+
+// What the factory and its devices share (outlives either).
+struct FakeShared {
+  std::vector<std::string> calls;
+  std::map<std::string, std::vector<HRESULT>> failNext;  // consumed front first
+  std::map<std::string, HRESULT> failAlways;
+  int nextId = 1;
+  int liveDefaultPool = 0;  // default-pool resources alive (Reset fails while any are)
+  void Record(std::string call) { calls.push_back(std::move(call)); }
+  // The injected result for a call name, or D3D_OK.
+  HRESULT Injected(const std::string& name);
+};
+
+class FakeDirect3D9 : public IDirect3D9 {
+ public:
+  // install: put this object behind Direct3DCreate9 until it is destroyed.
+  explicit FakeDirect3D9(bool install = true);
+  ~FakeDirect3D9() override;
+  FakeDirect3D9(const FakeDirect3D9&) = delete;
+  FakeDirect3D9& operator=(const FakeDirect3D9&) = delete;
+
+  // Owned by the test: reference counting only counts, it never deletes.
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+
+  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+  UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+  HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D3DDISPLAYMODE* mode) override;
+  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                            D3DRESOURCETYPE resource, D3DFORMAT checkFormat) override;
+  HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT rtFormat,
+                                 D3DFORMAT depthFormat) override;
+  HRESULT CheckDeviceFormatConversion(UINT adapter, D3DDEVTYPE type, D3DFORMAT source, D3DFORMAT target) override;
+  HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
+                       D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** out) override;
+
+  // ---- test controls ----
+  D3DCAPS9 caps;                      // returned by both GetDeviceCaps
+  D3DDISPLAYMODE displayMode;         // 800 x 600 X8R8G8B8
+  std::vector<D3DDISPLAYMODE> modes;  // listed per format by EnumAdapterModes
+  // Decides CheckDeviceFormat (default: every format the layer knows, depth formats only as depth-stencil).
+  std::function<HRESULT(DWORD usage, D3DRESOURCETYPE resource, D3DFORMAT format)> checkFormat;
+  std::function<HRESULT(D3DFORMAT rtFormat, D3DFORMAT depthFormat)> checkDepthMatch;  // default: ok
+  std::function<HRESULT(D3DFORMAT source, D3DFORMAT target)> checkConversion;          // default: ok
+
+  // The next `times` calls named `call` return `result` (and do nothing else).
+  void FailNext(const std::string& call, HRESULT result, int times = 1);
+  // Every call named `call` returns `result` until ClearFailures.
+  void FailAlways(const std::string& call, HRESULT result);
+  void ClearFailures();
+
+  const std::vector<std::string>& Calls() const { return shared->calls; }
+  std::vector<std::string> CallsNamed(const std::string& name) const;  // full texts of the calls of that name
+  int Count(const std::string& name) const;
+  void ClearCalls() { shared->calls.clear(); }
+
+  std::shared_ptr<FakeShared> shared;
+  FakeDevice* device = nullptr;  // the last device created (null once it is released)
+  ULONG refs = 1;
+
+ private:
+  bool installed_;
+};
+
+class FakeDevice : public IDirect3DDevice9 {
+ public:
+  FakeDevice(FakeDirect3D9* parent, const D3DPRESENT_PARAMETERS& params, DWORD behaviour);
+  ~FakeDevice() override;
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  HRESULT TestCooperativeLevel() override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+  HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) override;
+  HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+  HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
+  HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override;
+  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override;
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture9** out, HANDLE* shared) override;
+  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DCubeTexture9** out, HANDLE* shared) override;
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
+                             HANDLE* shared) override;
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
+                            HANDLE* shared) override;
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
+                                    BOOL discard, IDirect3DSurface9** out, HANDLE* shared) override;
+  HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DSurface9** out, HANDLE* shared) override;
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                      const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+  HRESULT GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+  HRESULT GetMaterial(D3DMATERIAL9* material) override;
+  HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+  HRESULT LightEnable(DWORD index, BOOL enable) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
+  HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD value) override;
+  HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD* value) override;
+  HRESULT SetFVF(DWORD fvf) override;
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
+                               UINT startIndex, UINT primitiveCount) override;
+  HRESULT CreateVertexShader(const DWORD* tokens, IDirect3DVertexShader9** out) override;
+  HRESULT CreatePixelShader(const DWORD* tokens, IDirect3DPixelShader9** out) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+  HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+  HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+
+  // ---- test view ----
+  const DeviceState& State() const { return state_; }
+  // Loses the device: Present and TestCooperativeLevel answer D3DERR_DEVICELOST until Restore.
+  void Lose() { lost_ = 1; }
+  // Ends the loss: TestCooperativeLevel answers D3DERR_DEVICENOTRESET until a Reset succeeds.
+  void Restore() {
+    if (lost_) lost_ = 2;
+  }
+  const D3DPRESENT_PARAMETERS& Params() const { return params_; }
+  DWORD Behaviour() const { return behaviour_; }
+  IDirect3DBaseTexture9* Texture(DWORD stage) const { return stage < 8 ? textures_[stage] : nullptr; }
+  IDirect3DSurface9* RenderTarget() const { return renderTarget_; }
+  IDirect3DSurface9* DepthStencil() const { return depth_; }
+  IDirect3DVertexShader9* VertexShader() const { return vs_; }
+  IDirect3DPixelShader9* PixelShader() const { return ps_; }
+  const float* VertexConstant(UINT reg) const { return reg < 256 ? vsConst_[reg] : nullptr; }
+  const float* PixelConstant(UINT reg) const { return reg < 32 ? psConst_[reg] : nullptr; }
+  bool InScene() const { return inScene_; }
+  // The number the call log uses for an object (0 for null or an unknown one).
+  int IdOf(const void* object) const;
+
+ private:
+  std::string Name(const void* object) const;
+  int Register(const void* object);
+  void MakeSwapChain();
+  void ReleaseSwapChain();
+  template <class T>
+  static void Rebind(T*& slot, T* value);
+  template <class Impl, class Iface>
+  HRESULT CreateShader(const char* name, DWORD versionTag, const DWORD* tokens, Iface** out);
+
+  FakeDirect3D9* parent_;
+  std::shared_ptr<FakeShared> shared_;
+  ULONG refs_ = 1;
+  D3DPRESENT_PARAMETERS params_;
+  DWORD behaviour_;
+  DeviceState state_;
+  int lost_ = 0;
+  bool inScene_ = false;
+  SurfaceImpl* backBuffer_ = nullptr;
+  SurfaceImpl* autoDepth_ = nullptr;
+  IDirect3DSurface9* renderTarget_ = nullptr;
+  IDirect3DSurface9* depth_ = nullptr;
+  IDirect3DBaseTexture9* textures_[8] = {};
+  IDirect3DVertexBuffer9* stream_ = nullptr;
+  IDirect3DIndexBuffer9* indices_ = nullptr;
+  IDirect3DVertexShader9* vs_ = nullptr;
+  IDirect3DPixelShader9* ps_ = nullptr;
+  float vsConst_[256][4] = {};
+  float psConst_[32][4] = {};
+  std::map<const void*, int> ids_;
+};
+
+}  // namespace lark_d3d9
