@@ -43,41 +43,54 @@ sBool NamesInside(const PakSlot& s) {
   return true;
 }
 
-sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
+// Opens a disk file for reading and gets its size (at most `limit`); logs "Load %s Failed\n" and gives
+// null when it cannot be opened or is larger.
+HANDLE OpenDisk(const sChar* name, sU32 limit, sU32& length) {
   HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     sLog("Load %s Failed\n", name);
     return nullptr;
   }
   DWORD high = 0;
-  DWORD low = GetFileSize(h, &high);
-  if (high || low > 0x7FFFFFFFu) {  // too large for one buffer of the library
+  length = GetFileSize(h, &high);
+  if (high || length > limit) {
     CloseHandle(h);
     sLog("Load %s Failed\n", name);
     return nullptr;
   }
-  sInt length = sInt(low);
-  if (buffer && bufferSize >= 0 && length > bufferSize) {
+  return h;
+}
+
+// Reads length bytes and closes the file; on failure gives false with the system's error number.
+sBool ReadDisk(HANDLE h, void* dest, sU32 length, DWORD& err) {
+  DWORD got = 0;
+  BOOL ok = ReadFile(h, dest, length, &got, nullptr);
+  if (ok && got != length) {
+    ok = FALSE;
+    SetLastError(ERROR_HANDLE_EOF);
+  }
+  err = GetLastError();
+  CloseHandle(h);
+  return ok != FALSE;
+}
+
+sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
+  sU32 length = 0;
+  HANDLE h = OpenDisk(name, 0x7FFFFFFFu, length);
+  if (!h) return nullptr;
+  DWORD err = ERROR_MORE_DATA;
+  if (buffer && bufferSize >= 0 && length > sU32(bufferSize)) {  // never past the caller's buffer
     CloseHandle(h);
-    DWORD err = ERROR_MORE_DATA;
     sLog("Read Failed with %d (%x)\n", sInt(err), sInt(err));
     return nullptr;
   }
   sU8* dest = buffer ? buffer : new sU8[length > 0 ? length : 1];
-  DWORD got = 0;
-  BOOL ok = ReadFile(h, dest, DWORD(length), &got, nullptr);
-  if (ok && got != DWORD(length)) {
-    ok = FALSE;
-    SetLastError(ERROR_HANDLE_EOF);
-  }
-  DWORD err = GetLastError();
-  CloseHandle(h);
-  if (!ok) {
+  if (!ReadDisk(h, dest, length, err)) {
     sLog("Read Failed with %d (%x)\n", sInt(err), sInt(err));
     if (!buffer) delete[] dest;
     return nullptr;
   }
-  if (size) *size = length;
+  if (size) *size = sInt(length);
   return dest;
 }
 
@@ -255,29 +268,13 @@ sU8* LoadSaveFile(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
 
 sChar16* sLoadTextDisk(const sChar* name) {
   sLog("*** Loading %s\n", name);
-  HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    sLog("Load %s Failed\n", name);
-    return nullptr;
-  }
-  DWORD high = 0;
-  DWORD length = GetFileSize(h, &high);
-  if (high || length > 0x7FFFFFF0u) {
-    CloseHandle(h);
-    sLog("Load %s Failed\n", name);
-    return nullptr;
-  }
+  sU32 length = 0;
+  HANDLE h = OpenDisk(name, 0x7FFFFFF0u, length);
+  if (!h) return nullptr;
   sChar16* text = NewTextBuffer(length);
   sU8* bytes = reinterpret_cast<sU8*>(text);
-  DWORD got = 0;
-  BOOL ok = ReadFile(h, bytes, length, &got, nullptr);
-  if (ok && got != length) {
-    ok = FALSE;
-    SetLastError(ERROR_HANDLE_EOF);
-  }
-  DWORD err = GetLastError();
-  CloseHandle(h);
-  if (!ok) {
+  DWORD err = 0;
+  if (!ReadDisk(h, bytes, length, err)) {
     sLog("Read %s Failed with %d (%x)\n", name, sInt(err), sInt(err));
     delete[] text;
     return nullptr;

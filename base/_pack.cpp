@@ -70,11 +70,14 @@ sBool sBitUnpacker::GetOffset(sU64& value) {
 }
 
 sBool sUnpackBlock(sBitUnpacker& u) {
-  while (u.Pending && u.Remaining) {
-    *u.Out++ = *u.Src++;
-    u.Pending--;
-    u.Remaining--;
-  }
+  sU64 n = u.Pending < sU64(u.Remaining) ? u.Pending : sU64(u.Remaining);
+  sU8* out = u.Out;
+  const sU8* src = u.Src;
+  for (sU64 i = 0; i < n; i++) out[i] = src[i];  // the source lies at least n bytes behind: no overlap
+  u.Out += n;
+  u.Src += n;
+  u.Pending -= n;
+  u.Remaining -= sInt(n);
   return u.Remaining == 0;
 }
 
@@ -89,10 +92,10 @@ sBool sBitUnpacker::Run() {
     if (sUnpackBlock(*this)) return true;
     sInt bit = GetBit();
     if (bit < 0) return false;
-    if (bit == 0) {
+    if (bit == 0) {  // a literal: one byte from the input
       if (In == InEnd) return false;
-      Src = In++;
-      Pending = 1;
+      *Out++ = *In++;
+      Remaining--;
       LastOp = 1;
     } else {
       sU64 length, offset;
@@ -117,14 +120,6 @@ sBool sUnpackBits(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpackedS
 
 namespace {
 
-constexpr sInt kProbCount = 803;
-constexpr sInt kRepeatFlag = 2;
-constexpr sInt kLowBitsClass2 = 3;
-constexpr sInt kLowBitsOther = 19;
-constexpr sInt kLiteral = 35;
-constexpr sInt kDistClass = 291;
-constexpr sInt kLength = 547;
-
 struct RangeDecoder {
   const sU8* In;
   const sU8* InEnd;
@@ -146,12 +141,12 @@ struct RangeDecoder {
     sU32 bound = (Range >> 11) * p;
     if (Code < bound) {
       Range = bound;
-      p = sU16(p + (Literal ? (p ^ 0x7F0) >> 4 : (p ^ 0x7E0) >> 5));
+      p = sRangeAdapt<Literal>(p, 0);
       return 0;
     }
     Code -= bound;
     Range -= bound;
-    p = sU16(p - (Literal ? p >> 4 : p >> 5));
+    p = sRangeAdapt<Literal>(p, 1);
     return 1;
   }
 
@@ -195,8 +190,8 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
   rc.Range = 0xFFFFFFFFu;
   rc.Starved = false;
 
-  sU16 probs[kProbCount];
-  for (sInt i = 0; i < kProbCount; i++) probs[i] = 1024;
+  sU16 probs[sRANGE_PROBS];
+  for (sInt i = 0; i < sRANGE_PROBS; i++) probs[i] = 1024;
 
   sU32 prevMatch = 0;
   sU64 lastDist = 0;
@@ -204,31 +199,31 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
   for (;;) {
     if (!isMatch) {
       sU32 node = 1;
-      for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[kLiteral + node]);
+      for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[sRANGE_LITERAL + node]);
       if (rc.Starved) break;
       *out++ = sU8(node - 256);
       prevMatch = 0;
     } else {
       sU64 extra = 0;
       sU64 dist;
-      sU32 repeat = prevMatch ? 0 : rc.Bit<false>(probs[kRepeatFlag]);
+      sU32 repeat = prevMatch ? 0 : rc.Bit<false>(probs[sRANGE_REPEAT]);
       if (repeat) {
         dist = lastDist;
       } else {
-        sU32 cls = rc.Gamma(probs, kDistClass);
+        sU32 cls = rc.Gamma(probs, sRANGE_DISTCLASS);
         if (rc.Starved) break;
         if (cls == 0) {
           Stat = END_MARKER;
           return sInt(out - dest);
         }
-        sU32 low = rc.Tree4(probs, cls == 2 ? kLowBitsClass2 : kLowBitsOther);
+        sU32 low = rc.Tree4(probs, cls == 2 ? sRANGE_LOWBITS_CLASS2 : sRANGE_LOWBITS);
         sS64 d = (sS64(cls) - 2) * 16 + sS64(low) + 1;
         dist = d > 0 ? sU64(d) : 0;
         extra = sU64(dist >= 96) + sU64(dist >= 2048);
       }
       lastDist = dist;
       prevMatch = 1;
-      sU64 length = sU64(rc.Gamma(probs, kLength)) + extra;
+      sU64 length = sU64(rc.Gamma(probs, sRANGE_LENGTH)) + extra;
       if (rc.Starved) break;
       if (dist == 0 || dist > sU64(out - dest)) {
         Stat = BAD_DISTANCE;

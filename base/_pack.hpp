@@ -39,6 +39,22 @@ sBool sUnpackBlock(sBitUnpacker& u);
 // bytes ran out first or a match reached outside the output (the size is not changed).
 sBool sUnpackBits(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpackedSize);
 
+// Layout of the 'k' probability table (the tool's encoder uses the same model).
+constexpr sInt sRANGE_PROBS = 803;
+constexpr sInt sRANGE_REPEAT = 2;           // repeat-distance flag; 0 and 1 are the match flags
+constexpr sInt sRANGE_LOWBITS_CLASS2 = 3;   // 4-bit tree of the low distance bits for class 2
+constexpr sInt sRANGE_LOWBITS = 19;         // the same for all other classes
+constexpr sInt sRANGE_LITERAL = 35;         // 8-bit literal tree
+constexpr sInt sRANGE_DISTCLASS = 291;      // gamma code of the distance class
+constexpr sInt sRANGE_LENGTH = 547;         // gamma code of the length
+
+// A probability (11-bit scale) after coding one bit; literal bits adapt faster.
+template <bool Literal>
+inline sU16 sRangeAdapt(sU16 p, sU32 bit) {
+  if (!bit) return sU16(p + (Literal ? (p ^ 0x7F0) >> 4 : (p ^ 0x7E0) >> 5));
+  return sU16(p - (Literal ? p >> 4 : p >> 5));
+}
+
 // The 'k' decoder.
 class sRangeUnpacker {
  public:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/_pack.hpp"
+
 namespace larkdata {
 namespace {
 
@@ -226,13 +228,6 @@ Bytes EncodeRange(const uint8_t* data, size_t size) {
 
 // ---- RangeTokenWriter ----
 
-namespace {
-constexpr int kRepeatFlag = 2;
-constexpr int kLiteral = 35;
-constexpr int kDistClass = 291;
-constexpr int kLength = 547;
-}  // namespace
-
 RangeTokenWriter::RangeTokenWriter() { std::fill(std::begin(p_), std::end(p_), uint16_t(1024)); }
 
 template <bool Literal>
@@ -240,12 +235,11 @@ void RangeTokenWriter::Bit(uint16_t& p, uint32_t bit) {
   uint32_t bound = (range_ >> 11) * p;
   if (!bit) {
     range_ = bound;
-    p = uint16_t(p + (Literal ? (p ^ 0x7F0) >> 4 : (p ^ 0x7E0) >> 5));
   } else {
     low_ += bound;
     range_ -= bound;
-    p = uint16_t(p - (Literal ? p >> 4 : p >> 5));
   }
+  p = sRangeAdapt<Literal>(p, bit);
   while (range_ < (1u << 24)) {
     range_ <<= 8;
     ShiftLow();
@@ -284,7 +278,7 @@ void RangeTokenWriter::Literal(uint8_t byte) {
   uint32_t node = 1;
   for (int i = 7; i >= 0; i--) {
     uint32_t bit = (byte >> i) & 1;
-    Bit<true>(p_[kLiteral + node], bit);
+    Bit<true>(p_[sRANGE_LITERAL + node], bit);
     node = 2 * node + bit;
   }
   prevMatch_ = 0;
@@ -294,12 +288,12 @@ void RangeTokenWriter::Match(size_t dist, size_t len) {
   Bit<false>(p_[prevMatch_], 1);
   uint64_t extra = 0;
   bool repeat = CanRepeat() && dist == lastDist_;
-  if (!prevMatch_) Bit<false>(p_[kRepeatFlag], repeat ? 1 : 0);
+  if (!prevMatch_) Bit<false>(p_[sRANGE_REPEAT], repeat ? 1 : 0);
   if (!repeat) {
     uint64_t cls = ((dist - 1) >> 4) + 2;
-    Gamma(kDistClass, cls, BitLength(cls) - 1);
+    Gamma(sRANGE_DISTCLASS, cls, BitLength(cls) - 1);
     uint32_t low = uint32_t((dist - 1) & 15);
-    int base = cls == 2 ? 3 : 19;
+    int base = cls == 2 ? sRANGE_LOWBITS_CLASS2 : sRANGE_LOWBITS;
     uint32_t node = 1;
     for (int i = 3; i >= 0; i--) {
       uint32_t bit = (low >> i) & 1;
@@ -309,15 +303,15 @@ void RangeTokenWriter::Match(size_t dist, size_t len) {
     extra = uint64_t(dist >= 96) + uint64_t(dist >= 2048);
   }
   uint64_t g = len - extra;
-  Gamma(kLength, g, BitLength(g) - 1);
+  Gamma(sRANGE_LENGTH, g, BitLength(g) - 1);
   lastDist_ = dist;
   prevMatch_ = 1;
 }
 
 Bytes RangeTokenWriter::Finish() {
   Bit<false>(p_[prevMatch_], 1);
-  if (!prevMatch_) Bit<false>(p_[kRepeatFlag], 0);
-  Gamma(kDistClass, 0, 32);  // 32 zero data bits: the 32-bit value wraps to 0
+  if (!prevMatch_) Bit<false>(p_[sRANGE_REPEAT], 0);
+  Gamma(sRANGE_DISTCLASS, 0, 32);  // 32 zero data bits: the 32-bit value wraps to 0
   for (int i = 0; i < 5; i++) ShiftLow();
   out_.erase(out_.begin());  // always 0; the decoder starts with the four bytes after it
   return std::move(out_);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/_pack.hpp"
+
 namespace larkdata {
 
 using Bytes = std::vector<uint8_t>;
@@ -42,7 +44,7 @@ class RangeTokenWriter {
   uint32_t range_ = 0xFFFFFFFFu;
   uint8_t cache_ = 0;
   uint64_t cacheSize_ = 1;
-  uint16_t p_[803];
+  uint16_t p_[sRANGE_PROBS];
   uint32_t prevMatch_ = 0;
   size_t lastDist_ = 0;
   bool first_ = true;

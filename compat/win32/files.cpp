@@ -151,6 +151,17 @@ FileObject* AsFile(HANDLE h) {
   return dynamic_cast<FileObject*>(static_cast<Win32Object*>(h));
 }
 
+// The file of a ReadFile/WriteFile call, with its count cleared; null (last error set) when unusable.
+FileObject* IoTarget(HANDLE h, LPDWORD count, LPOVERLAPPED overlapped) {
+  if (count) *count = 0;
+  FileObject* f = AsFile(h);
+  if (!f || overlapped) {
+    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return f;
+}
+
 FindObject* AsFind(HANDLE h) {
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
   return dynamic_cast<FindObject*>(static_cast<Win32Object*>(h));
@@ -279,12 +290,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIB
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
-  if (read) *read = 0;
-  FileObject* f = AsFile(file);
-  if (!f || overlapped) {
-    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  FileObject* f = IoTarget(file, read, overlapped);
+  if (!f) return FALSE;
   char* p = static_cast<char*>(buffer);
   DWORD done = 0;
   while (done < count) {
@@ -302,12 +309,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPE
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (written) *written = 0;
-  FileObject* f = AsFile(file);
-  if (!f || overlapped) {
-    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  FileObject* f = IoTarget(file, written, overlapped);
+  if (!f) return FALSE;
   std::function<bool(DWORD)> hook;
   {
     std::lock_guard<std::mutex> lock(gConfigLock);

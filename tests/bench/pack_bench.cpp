@@ -39,35 +39,33 @@ const Bytes& Corpus() {
   return data;
 }
 
-void Report(benchmark::State& state, size_t packed) {
+// Times decode(packed, out) over the corpus and checks the result once.
+template <class Decode>
+void Measure(benchmark::State& state, const Bytes& packed, Decode decode) {
+  Bytes out(Corpus().size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(decode(packed, out));
+    benchmark::ClobberMemory();
+  }
+  if (out != Corpus()) state.SkipWithError("round trip differs");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Corpus().size()));
-  state.counters["ratio"] = double(packed) / double(Corpus().size());
+  state.counters["ratio"] = double(packed.size()) / double(Corpus().size());
 }
 
 void BM_UnpackBits(benchmark::State& state) {
   static const Bytes packed = larkdata::EncodeBits(Corpus().data(), Corpus().size());
-  Bytes out(Corpus().size());
-  for (auto _ : state) {
+  Measure(state, packed, [](const Bytes& in, Bytes& out) {
     int size = int(out.size());
-    bool ok = sUnpackBits(packed.data(), out.data(), int(packed.size()), &size);
-    benchmark::DoNotOptimize(ok);
-    benchmark::ClobberMemory();
-  }
-  if (out != Corpus()) state.SkipWithError("'b' round trip differs");
-  Report(state, packed.size());
+    return sUnpackBits(in.data(), out.data(), int(in.size()), &size);
+  });
 }
 
 void BM_UnpackRange(benchmark::State& state) {
   static const Bytes packed = larkdata::EncodeRange(Corpus().data(), Corpus().size());
-  Bytes out(Corpus().size());
-  for (auto _ : state) {
+  Measure(state, packed, [](const Bytes& in, Bytes& out) {
     int size = int(out.size());
-    bool ok = sUnpackRange(packed.data(), out.data(), int(packed.size()), &size);
-    benchmark::DoNotOptimize(ok);
-    benchmark::ClobberMemory();
-  }
-  if (out != Corpus()) state.SkipWithError("'k' round trip differs");
-  Report(state, packed.size());
+    return sUnpackRange(in.data(), out.data(), int(in.size()), &size);
+  });
 }
 
 void BM_ZlibInflate(benchmark::State& state) {
@@ -78,15 +76,10 @@ void BM_ZlibInflate(benchmark::State& state) {
     p.resize(size);
     return p;
   }();
-  Bytes out(Corpus().size());
-  for (auto _ : state) {
+  Measure(state, packed, [](const Bytes& in, Bytes& out) {
     uLongf size = uLongf(out.size());
-    int rc = uncompress(out.data(), &size, packed.data(), uLong(packed.size()));
-    benchmark::DoNotOptimize(rc);
-    benchmark::ClobberMemory();
-  }
-  if (out != Corpus()) state.SkipWithError("inflate round trip differs");
-  Report(state, packed.size());
+    return uncompress(out.data(), &size, in.data(), uLong(in.size()));
+  });
 }
 
 }  // namespace

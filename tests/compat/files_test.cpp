@@ -39,6 +39,10 @@ TEST_F(FilesTest, PathMapping) {
   };
   for (const auto& c : cases) EXPECT_EQ(compat::MapPath(c.in.c_str()), c.out) << c.in;
   compat::SetDriveFolder('C', "");
+  fs::path saved = fs::current_path();
+  fs::current_path(dir_.Path());
+  EXPECT_EQ(compat::MapPath("gfx\\FONT\\font1.scl"), "Gfx/Font/Font1.SCL");  // relative to the current folder
+  fs::current_path(saved);
   const char* tmp = std::getenv("TMPDIR");
   EXPECT_EQ(compat::MapPath("d:\\Temp\\ski0001.bmp"), std::string(tmp && *tmp ? tmp : "/tmp") + "/ski0001.bmp");
 }
