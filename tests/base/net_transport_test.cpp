@@ -151,12 +151,10 @@ TEST(NetPacketData, SizesFromTheWireAreBoundedByTheBytesThere) {
   };
   for (const Case& c : cases) {
     sU8 wire[256] = {};
-    sU8* w = wire;
     wire[4] = sU8(c.size);
     wire[5] = sU8(c.size >> 8);
     wire[6] = sU8(c.size >> 16);
     wire[7] = sU8(c.size >> 24);
-    (void)w;
     sNetPacketData p(3);
     p.SetSize(4);
     p.Data[0] = 42;
