@@ -7,6 +7,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "base/_file.hpp"
 #include "base/_start.hpp"
 #include "compat/dsound/dsound.hpp"
 #include "compat/win32/clock.hpp"
@@ -484,6 +485,14 @@ sBool sSoundEngine::LoadBank(const void* image, sInt size) {
     offset += bytes;
   }
   return true;
+}
+
+sBool sSoundEngine::LoadBankFile(const sChar* name) {
+  sInt size = 0;
+  sU8* image = sLoadFile(name, &size);
+  sBool ok = LoadBank(image, size);  // a missing bank is the game's data missing: a fatal assertion
+  delete[] image;
+  return ok;
 }
 
 void sSoundEngine::FreeAllSamples() {
