@@ -61,6 +61,12 @@ sInt BankVolume(sU32 linear) {
   return sInt(1000.0f * std::log10(sF32(linear) / 65536.0f));
 }
 
+// Sample volume + given volume, clamped to -10000..0 (summed wide: both may be any value).
+sInt SumVolume(sInt sample, sInt given) {
+  sS64 v = sS64(sample) + given;
+  return v > 0 ? 0 : (v < -10000 ? -10000 : sInt(v));
+}
+
 void CheckFreq(sInt f) {
   if (f < 0 || f > 100000) sLog("Sound: Illegal Freq %d\n", f);
 }
@@ -173,7 +179,7 @@ void sSoundVoice::Play(sInt frequency, sInt volume, sInt pan) {
   Buffer->SetCurrentPosition(0);
   Buffer->SetFrequency(DWORD(frequency));
   Frequency = frequency;
-  Volume = sClamp(Sample->Volume + volume, 0, -10000);
+  Volume = SumVolume(Sample->Volume, volume);
   Buffer->SetVolume(Volume);
   Pan = sInt(sS64(pan) * 10000 / 65536);
   Buffer->SetPan(Pan);
@@ -194,7 +200,7 @@ void sSoundVoice::SetVolume(sInt volume) {
   CheckVolume(volume);
   if (!Buffer) return;
   sVERIFY(Busy);
-  Volume = sClamp(Sample->Volume + volume, 0, -10000);
+  Volume = SumVolume(Sample->Volume, volume);
   Buffer->SetVolume(Volume);
 }
 
@@ -401,8 +407,9 @@ sBool sSoundEngine::CreateSample(sInt id, const void* data, sInt size, sU32 flag
   s.Volume = volume;
   s.Rate = rate;
   s.Size = size;
-  s.BytesPerSecond = (1 + s.Stereo) * rate * 2;
-  s.Duration = sU32(sU64(sU32(size)) * 1000 / sU64(sU32(s.BytesPerSecond)));
+  sU64 bytesPerSecond = sU64(1 + s.Stereo) * sU64(rate) * 2;
+  s.BytesPerSecond = sInt(bytesPerSecond);
+  s.Duration = sU32(sU64(size) * 1000 / bytesPerSecond);
   s.Data = new sU8[size > 0 ? size : 1];
   if (size > 0) sMemCopy(s.Data, data, size);
 

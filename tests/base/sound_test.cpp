@@ -98,6 +98,8 @@ TEST(SoundSamples, VolumePanAndFrequencyAreScaledClampedAndLogged) {
       {0, -20000, 0, -10000, 0, nullptr},
       {0, 400, 0, 0, 0, "Sound: Illegal Volume 400\n"},
       {0, 0, 70000, -301, 10681, "Sound: Illegal Pan 70000\n"},
+      {0, 2147483647, 0, 0, 0, "Sound: Illegal Volume 2147483647\n"},
+      {0, -2147483647 - 1, -2147483647 - 1, -10000, -327680000, "Sound: Illegal Pan -2147483648\n"},
       {-1, 0, 0, -301, 0, "Sound: Illegal Freq -1\n"},
       {100001, 0, 0, -301, 0, "Sound: Illegal Freq 100001\n"},
   };
