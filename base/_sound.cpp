@@ -694,7 +694,7 @@ sInt sSoundEngine::GetStreamPosition() {
     StreamBuffer->GetCurrentPosition(&play, nullptr);
     sInt cursor = sInt(play / 4);
     if (cursor < FillPos) cursor += Length;
-    pos = FrameTotal + (cursor - FillPos);
+    pos = sInt(sU32(FrameTotal) + sU32(cursor - FillPos));
   }
   SoundUnlock();
   return pos;
@@ -719,7 +719,7 @@ void sSoundEngine::StreamStep() {
     DWORD n1 = 0, n2 = 0;
     if (n > 0 && SUCCEEDED(StreamBuffer->Lock(DWORD(FillPos) * 4, DWORD(n) * 4, &p1, &n1, &p2, &n2, 0))) {
       FillPos = (FillPos + n) % Length;
-      FrameTotal += n;
+      FrameTotal = sInt(sU32(FrameTotal) + sU32(n));  // wraps after 13 hours at 44100 Hz instead of overflowing
       if (n1) Fill(static_cast<sS16*>(p1), sInt(n1 / 4));
       if (p2 && n2) Fill(static_cast<sS16*>(p2), sInt(n2 / 4));
       StreamBuffer->Unlock(p1, n1, p2, n2);
