@@ -319,6 +319,11 @@ sBool sParsePIC(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap) 
     if (chained1 != 0 || size1 != 8 || mask1 != 0x10 || (type0 == 2 && type1 != 2)) PicError(name);
     alpha = true;
   }
+  // The pixels must be able to come from the rest of the file before anything is allocated: 3 or 4 bytes
+  // per pixel uncompressed, at least one run (4 bytes) per row and channel group run-length coded.
+  sS64 left = r.End - r.Pos, pixels = sS64(width) * height;
+  if (pixels > (1 << 26) || (type0 == 2 ? sS64(height) * (alpha ? 6 : 4) > left : pixels * (alpha ? 4 : 3) > left))
+    PicError(name);
   CreateSingle(bitmap, sBF_ARGB8888, width, height);
 
   const sInt rgb[3] = {2, 1, 0};  // red, green, blue into memory order blue, green, red, alpha
