@@ -4,6 +4,8 @@
 #include "base/_bitmap.hpp"
 #include "base/_file.hpp"
 
+sU16 sSwap16(sU16 v) { return sU16((v >> 8) | (v << 8)); }
+
 namespace {
 
 // Largest side accepted from an image file.
@@ -36,10 +38,7 @@ void PutLe16(std::vector<sU8>& out, sU32 v) {
 void PutLe32(std::vector<sU8>& out, sU32 v) {
   for (sInt i = 0; i < 4; i++) out.push_back(sU8(v >> (8 * i)));
 }
-void PutBe16(std::vector<sU8>& out, sU32 v) {
-  out.push_back(sU8(v >> 8));
-  out.push_back(sU8(v));
-}
+void PutBe16(std::vector<sU8>& out, sU32 v) { PutLe16(out, sSwap16(sU16(v))); }
 void PutBe32(std::vector<sU8>& out, sU32 v) {
   for (sInt i = 3; i >= 0; i--) out.push_back(sU8(v >> (8 * i)));
 }
@@ -57,8 +56,6 @@ const sChar* Extension(const sChar* name) {
 }
 
 }  // namespace
-
-sU16 sSwap16(sU16 v) { return sU16((v >> 8) | (v << 8)); }
 
 // ---- .bmp ----
 
