@@ -121,7 +121,10 @@ void Translate(const SDL_Event& e) {
           Post(w, WM_CLOSE, 0, 0);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          if (!w->minimized) ReportSize(w, SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED, cw, ch);
+          if (!w->minimized) {
+            bool maximized = SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED;
+            ReportSize(w, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, cw, ch);
+          }
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           ReportSize(w, SIZE_MINIMIZED, 0, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 
 #include "base/_startpc.hpp"
 #include "compat/win32/process.hpp"
@@ -255,6 +256,22 @@ TEST_F(Startup, RunsFixedStepsBetweenFrames) {
   WinMain(nullptr, nullptr, cmd, SW_SHOW);
   EXPECT_GE(app.CountPrefix("tick"), 8);
   EXPECT_GT(app.Count("frame"), 1);
+}
+
+TEST_F(Startup, RoundsDownUntilTheDeviceIsCreated) {
+  sHooks = lark_test::RecordingHooks();
+  static int before, after;
+  app.onInit = [] {
+    before = std::fegetround();
+    CreateMainWindow("wendrix", 160, 120, 0, sWF_D3D | kWindowed);
+    after = std::fegetround();
+    sQuit();
+  };
+  char cmd[] = "";
+  WinMain(nullptr, nullptr, cmd, SW_SHOW);
+  EXPECT_EQ(before, FE_DOWNWARD);
+  EXPECT_EQ(after, FE_TONEAREST);
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);  // the caller's mode is back
 }
 
 TEST_F(Startup, NoWindowAfterInitEndsAtOnce) {
