@@ -9,6 +9,7 @@
 
 #include "base/_types.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tools/larkdata.hpp"
 #include "tools/objdump.hpp"
 
 namespace {
@@ -72,6 +73,11 @@ TEST(ObjDump, CommandReadsTheFile) {
   EXPECT_EQ(ObjDumpMain(2, missing, out, err), 1);
   EXPECT_NE(err.str().find("cannot open no-such-file.scl"), std::string::npos);
   EXPECT_EQ(ObjDumpMain(1, args, out, err), 2);
+
+  std::ostringstream out2;
+  const char* cmd[] = {"larkdata", "obj", "dump", path.c_str()};
+  EXPECT_EQ(larkdata::Main(4, cmd, out2, err), 0);
+  EXPECT_EQ(out2.str(), out.str().substr(0, out2.str().size()));
 }
 
 }  // namespace
