@@ -519,4 +519,26 @@ SDL_Window* larkWindowSDL(HWND w) { return IsLive(w) ? w->sdl : nullptr; }
 
 void* larkWindowGL(HWND w) { return IsLive(w) ? w->gl : nullptr; }
 
+BOOL larkResizeWindow(HWND w, int width, int height) {
+  if (!IsLive(w) || width <= 0 || height <= 0) return FALSE;
+  Uint32 fullscreen = SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (fullscreen) {
+    // A full-screen window takes its new mode when it enters full screen again.
+    SDL_SetWindowFullscreen(w->sdl, 0);
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(w->sdl, &mode) == 0) {
+      mode.w = width;
+      mode.h = height;
+      SDL_SetWindowDisplayMode(w->sdl, &mode);
+    }
+  }
+  SDL_SetWindowSize(w->sdl, width, height);
+  if (fullscreen) SDL_SetWindowFullscreen(w->sdl, fullscreen);
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  ReportSize(w, SIZE_RESTORED, cw, ch);
+  w->invalid = true;
+  return TRUE;
+}
+
 HWND larkWindowFromSDL(uint32_t sdlWindowId) { return FromSdlId(sdlWindowId); }
