@@ -25,6 +25,9 @@ sChar gRegBuffer[256];
 sChar gDirPath[4096];
 sChar gProjectPath[128];
 
+// All buffers handed to callers come from here and go back through sFreeFile.
+sU8* AllocFile(sU32 bytes) { return new sU8[bytes ? bytes : 1]; }
+
 sU32 ReadU32(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
 
 sPakEntry EntryAt(const PakSlot& s, sU32 index) {
@@ -84,10 +87,10 @@ sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
     sLog("Read Failed with %d (%x)\n", sInt(err), sInt(err));
     return nullptr;
   }
-  sU8* dest = buffer ? buffer : new sU8[length > 0 ? length : 1];
+  sU8* dest = buffer ? buffer : AllocFile(length);
   if (!ReadDisk(h, dest, length, err)) {
     sLog("Read Failed with %d (%x)\n", sInt(err), sInt(err));
-    if (!buffer) delete[] dest;
+    if (!buffer) sFreeFile(dest);
     return nullptr;
   }
   if (size) *size = sInt(length);
@@ -97,13 +100,15 @@ sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
 // A buffer of `bytes` bytes plus a 16-bit terminator (and a zero pad byte for odd sizes).
 sChar16* NewTextBuffer(sU32 bytes) {
   sU32 units = (bytes + 3) / 2;
-  sChar16* text = new sChar16[units];
+  sChar16* text = reinterpret_cast<sChar16*>(AllocFile(units * 2));
   text[units - 1] = 0;
   if (units >= 2) text[units - 2] = 0;
   return text;
 }
 
 }  // namespace
+
+void sFreeFile(void* data) { delete[] static_cast<sU8*>(data); }
 
 // ---- packfiles ----
 
@@ -185,9 +190,9 @@ sU8* sLoadFile(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
   if (!sFindPakEntry(name, &slot, &entry)) return nullptr;
   if (entry.UnpackedSize > 0x7FFFFFFFu || (buffer && bufferSize >= 0 && entry.UnpackedSize > sU32(bufferSize)))
     sFatal("error reading <%s>\n", name);
-  sU8* dest = buffer ? buffer : new sU8[entry.UnpackedSize ? entry.UnpackedSize : 1];
+  sU8* dest = buffer ? buffer : AllocFile(entry.UnpackedSize);
   if (!sReadPakEntry(gSlots[slot].File, entry, dest)) {
-    if (!buffer) delete[] dest;
+    if (!buffer) sFreeFile(dest);
     sFatal("error reading <%s>\n", name);
   }
   if (size) *size = sInt(entry.UnpackedSize);
@@ -202,7 +207,7 @@ sChar16* sLoadTextRaw(const sChar* name) {
   sChar16* text = NewTextBuffer(entry.UnpackedSize);
   sU8* bytes = reinterpret_cast<sU8*>(text);
   if (!sReadPakEntry(gSlots[slot].File, entry, bytes)) {
-    delete[] text;
+    sFreeFile(text);
     sFatal("error reading <%s>\n", name);
   }
   bytes[entry.UnpackedSize] = 0;
@@ -276,7 +281,7 @@ sChar16* sLoadTextDisk(const sChar* name) {
   DWORD err = 0;
   if (!ReadDisk(h, bytes, length, err)) {
     sLog("Read %s Failed with %d (%x)\n", name, sInt(err), sInt(err));
-    delete[] text;
+    sFreeFile(text);
     return nullptr;
   }
   bytes[length] = 0;
@@ -355,14 +360,19 @@ sDirEntry* sReadDir(const sChar* folder) {
   HANDLE find = FindFirstFileA(gDirPath, &fd);
   if (find == INVALID_HANDLE_VALUE) return nullptr;
   sInt capacity = 64, count = 0;
-  sDirEntry* list = new sDirEntry[capacity + 1]();
+  auto newList = [](sInt n) {
+    sU8* bytes = AllocFile(sU32(n + 1) * sU32(sizeof(sDirEntry)));
+    sMemSet(bytes, 0, sInt(sizeof(sDirEntry)) * (n + 1));
+    return reinterpret_cast<sDirEntry*>(bytes);
+  };
+  sDirEntry* list = newList(capacity);
   do {
     if (sStrCmp(fd.cFileName, ".") == 0 || sStrCmp(fd.cFileName, "..") == 0) continue;
     sVERIFY(count < sMAX_DIR_ENTRIES);
     if (count == capacity) {
-      sDirEntry* bigger = new sDirEntry[capacity * 2 + 1]();
+      sDirEntry* bigger = newList(capacity * 2);
       for (sInt i = 0; i < count; i++) bigger[i] = list[i];
-      delete[] list;
+      sFreeFile(list);
       list = bigger;
       capacity *= 2;
     }

@@ -2,13 +2,16 @@
 // letter mapping, atomic whole-file saving, thin file wrappers, folder listing, the current folder and the
 // installation folder from the registry.
 //
-// Buffers these calls allocate are arrays: free them with delete[] (sU8* and sChar16* results, and the
-// sDirEntry array of sReadDir).
+// Every buffer these calls allocate (file data, texts, folder listings) is freed with sFreeFile.
 #pragma once
 
 #include "base/_types.hpp"
 
 using sFileHandle = void*;  // 0 is no file
+
+// Frees a buffer that sLoadFile, sLoadFileDisk, LoadSaveFile, the text loaders or sReadDir allocated; null is
+// ignored.
+void sFreeFile(void* data);
 
 // ---- packfiles ----
 

@@ -2,6 +2,7 @@
 // here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
 #include "base/_start.hpp"
 
+#include "base/_file.hpp"
 #include "base/_math.hpp"
 #include "base/_object.hpp"
 #include "base/_sound.hpp"
@@ -10,8 +11,8 @@ sStartHooks sDefaultStartHooks() {
   sStartHooks h = {};
   // Base runtime: math tables, installation folder, packfiles, broker.
   h.MathInit = sMathInit;
-  h.SetInstallDir = nullptr;
-  h.ClosePakFiles = nullptr;
+  h.SetInstallDir = sSetInstallDir;
+  h.ClosePakFiles = sClosePakFiles;
   h.CreateBroker = [] { new sBroker; };
   h.AddClass = [](sObject* prototype) { sTheBroker->AddClass(prototype); };
   h.RegisterMesh = nullptr;

@@ -160,7 +160,7 @@ TEST_F(LarkdataTest, BuildWritesTheFourPackfilesTheGameOpens) {
   sChar16* text = sLoadText("larkfell.txt");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::u16string(text, 8), u"Larkfell");
-  delete[] text;
+  sFreeFile(text);
   sClosePakFiles();
   // The same sources give the same bytes.
   Bytes first = ReadBytes(out + "/packfile.pak");
