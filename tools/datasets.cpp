@@ -1,6 +1,8 @@
 // The generators of the free data set, in the order they run. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
 
+#include "tools/gen_sound.hpp"
+
 namespace larkdata {
 namespace {
 
@@ -10,11 +12,24 @@ void About(DataSet& ds) {
   ds.Add(Pack::Main, "larkfell.txt", Utf16Text(std::string(text.begin(), text.end())));
 }
 
+// The game's and the menu's sample banks and the menu music, synthesized (tools/gen_sound.cpp). Vorbis data
+// do not shrink further: stored.
+void Sounds(DataSet& ds) {
+  ds.Add(Pack::Main, "sound/soundgame_pch.snd", GenWriteSoundBank(GenGameSoundBank()));
+  ds.Add(Pack::Main, "sound/soundmenu_pch.snd", GenWriteSoundBank(GenMenuSoundBank()));
+  for (const auto& name : GenMusicNames()) {
+    Bytes music = GenMusic(name);
+    if (music.empty()) throw DataError("cannot encode " + name);
+    ds.Add(Pack::Main, name, std::move(music), Method::Stored);
+  }
+}
+
 }  // namespace
 
 const std::vector<Generator>& Generators() {
   static const std::vector<Generator> list = {
       {"about", About},
+      {"sounds", Sounds},
   };
   return list;
 }
