@@ -12,6 +12,7 @@
 #include "compat/win32/files.hpp"
 #include "compat/win32/registry.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tools/pack_encode.hpp"
 #include "tools/pakfile.hpp"
 
 namespace {
@@ -95,6 +96,33 @@ TEST_F(PakTest, EveryMethodLoadsByteExact) {
   data = sLoadFile("empty", &size);
   EXPECT_EQ(size, 0);
   sFreeFile(data);
+}
+
+TEST_F(PakTest, RangeEntryEndingAtItsMarkerKeepsTheSizeItProduced) {
+  // A 'k' stream of "ABC" whose directory claims 10 bytes: the end marker ends it cleanly after 3.
+  larkdata::RangeTokenWriter w;
+  for (char c : std::string("ABC")) w.Literal(uint8_t(c));
+  Bytes packed = w.Finish();
+  Bytes file;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak({{"short.txt", Bytes(10, 'x'), Method::Stored}}, file, error));
+  size_t dataAt = file.size() - 10;
+  file.resize(dataAt);
+  file.insert(file.end(), packed.begin(), packed.end());
+  file[16] = uint8_t(packed.size());  // packed size
+  file[16 + 20] = 'k';                 // method
+  WriteBytes(dir_.File("short.pak"), file);
+  ASSERT_TRUE(sOpenPakFile(dir_.File("short.pak").c_str()));
+  for (int round = 0; round < 2; round++) {
+    sInt size = -1;
+    sU8* data = sLoadFile("short.txt", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, data + size), FromString("ABC"));
+    sFreeFile(data);
+  }
+  sPakEntry entry;
+  ASSERT_TRUE(sFindPakEntry("short.txt", nullptr, &entry));
+  EXPECT_EQ(entry.UnpackedSize, 3u);
 }
 
 TEST_F(PakTest, LookupOrderCaseAndSlashes) {
