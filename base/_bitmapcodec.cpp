@@ -6,10 +6,7 @@
 #include "base/_quant.hpp"
 #define LARK_HAVE_QUANT 1
 #endif
-#if __has_include("base/_pack.hpp")
 #include "base/_pack.hpp"
-#define LARK_HAVE_UNPACK 1
-#endif
 
 void sBitmap::DecodeDXT(sBitmap* source) {
   sVERIFY(Format == sBF_ARGB8888);
@@ -28,12 +25,28 @@ void sBitmap::CompressDXT(sBitmap* source, sInt format, sBool oneBitAlpha) {
   sDxtCompress(Pixels, reinterpret_cast<const sU32*>(source->Pixels), Width, Height, MipCount, format, oneBitAlpha);
 }
 
+#ifdef LARK_HAVE_QUANT
+namespace {
+
+sQuantTarget TargetOf(sBitmap* target) { return {target->Pixels, target->Palette, target->Format == sBF_INDEX4}; }
+
+// Every level the target holds (the source has at least as many).
+sQuantSource SourceOf(sBitmap* source, sBitmap* target) {
+  sVERIFY(source->MipCount >= target->MipCount);
+  return {reinterpret_cast<const sU32*>(source->Pixels), source->Width, source->Height, target->MipCount};
+}
+
+}  // namespace
+#endif
+
 void sBitmapQuantizeHextree(sBitmap* target, sBitmap* source, sInt colours) {
   sVERIFY(source->Format == sBF_ARGB8888);
   sVERIFY(target->Format == sBF_INDEX8 || target->Format == sBF_INDEX4);
-  (void)colours;
+  sVERIFY(source->Width == target->Width && source->Height == target->Height);
 #ifdef LARK_HAVE_QUANT
+  sQuantizeHextree(TargetOf(target), SourceOf(source, target), colours);
 #else
+  (void)colours;
   sFatal("sQuantizeHextree: no quantizer in this build");
 #endif
 }
@@ -42,7 +55,6 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
   sVERIFY(target->Format == sBF_INDEX8 || target->Format == sBF_INDEX4);
   sInt colours = (target->Format == sBF_INDEX8) ? 256 : 16;
   sBool dither = (mode & sBCM_DITHERMASK) == sBCM_DITHER;
-  (void)dither;
   switch (mode & sBCM_METHOD) {
     case sBCM_HEXTREE:
       if (mode & sBCM_DITHERMASK) sLog("WARNING: Dithering is not supported by hextree-quantization!\n");
@@ -52,17 +64,33 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
       target->QuantizeAlphaFromGrey(source, colours);
       return;
 #ifdef LARK_HAVE_QUANT
+    case sBCM_MEDIANCUT:
+      sQuantizeMedianCut(TargetOf(target), SourceOf(source, target), colours, dither);
+      return;
+    case sBCM_OCTREE:
+      sQuantizeOctree(TargetOf(target), SourceOf(source, target), colours, dither);
+      return;
+    case sBCM_NEURAL:
+      if (colours == 16) {
+        sLog("WARNING: 16 colors are not supported by neural-quantization! Using median-cut instead.\n");
+        sQuantizeMedianCut(TargetOf(target), SourceOf(source, target), colours, dither);
+      } else {
+        sQuantizeNeural(TargetOf(target), SourceOf(source, target), 1);
+      }
+      return;
+#else
+    case sBCM_MEDIANCUT:
+    case sBCM_OCTREE:
+    case sBCM_NEURAL:
+      (void)dither;
+      sFatal("sBitmap: no quantizer in this build");
 #endif
   }
+  // Any other method converts nothing.
 }
 
 sInt sBitmapUnpackK(const sU8* packed, sInt packedSize, sU8* dst, sInt dstSize) {
-#ifdef LARK_HAVE_UNPACK
   sInt produced = dstSize;
   if (!sUnpackRange(packed, dst, packedSize, &produced)) return -1;
   return produced;
-#else
-  (void)packed, (void)packedSize, (void)dst, (void)dstSize;
-  sFatal("Uncompress: no 'k' decoder in this build");
-#endif
 }

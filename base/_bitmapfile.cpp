@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "base/_bitmap.hpp"
-#if __has_include("base/_file.hpp")
 #include "base/_file.hpp"
 
 namespace {
@@ -16,7 +15,7 @@ struct FileImage {
   sU8* Data = nullptr;
   sInt Size = 0;
   explicit FileImage(const sChar* name) { Data = static_cast<sU8*>(sLoadFile(name, &Size, nullptr)); }
-  ~FileImage() { sFreeFile(Data); }
+  ~FileImage() { delete[] Data; }
   FileImage(const FileImage&) = delete;
   FileImage& operator=(const FileImage&) = delete;
 };
@@ -104,7 +103,7 @@ sBool sParseBMP(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap) 
 
   // A negative height marks rows stored from the top down.
   sBool topDown = height < 0;
-  if (topDown) height = -height;
+  if (topDown && height > -kMaxSide - 1) height = -height;
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
     sLog("sLoadBMP() bad size %d x %d: %s\n", width, height, name);
     return false;
@@ -410,8 +409,13 @@ sBool sBitmap::Save(const sChar* name) {
   if (sStrICmp(ext, ".bmp") == 0) return sSaveBitmap(this, name);
   if (sStrICmp(ext, ".pic") == 0) return sSavePIC(this, name);
   if (sStrICmp(ext, ".scl") == 0) {
+    // The object file with this bitmap as its root, in a buffer of the data size plus 4096 bytes.
     sVERIFY(sTheBroker);
-    return sTheBroker->SaveFile(name, this, DataSize + 4096);
+    std::vector<sU8> buffer(size_t(DataSize) + 4096);
+    sStream s(static_cast<void*>(buffer.data()), sInt(buffer.size()));
+    if (!sTheBroker->Save(s, this)) return false;
+    buffer.resize(size_t(s.Pos()));
+    return SaveWhole(name, buffer);
   }
   if (sStrICmp(ext, ".raw") == 0) {
     std::vector<sU8> out(Pixels, Pixels + DataSize);
@@ -422,4 +426,3 @@ sBool sBitmap::Save(const sChar* name) {
   }
   sFatal("sLoadBitmp() unknown format %s", ext);
 }
-#endif

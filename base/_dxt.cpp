@@ -43,10 +43,11 @@ inline sInt Dist(sU32 a, sU32 b) {
   return r * r + g * g + bl * bl;
 }
 
-// Sum of the smallest distance of each pixel to the n entries of the palette.
-sInt PaletteError(const sU32* block, const sU32* pal, sInt n) {
+// Sum of the smallest distance of each pixel to the n entries of the palette. The sum stops growing once it
+// reaches `limit` (a candidate that cannot beat the best so far).
+sInt PaletteError(const sU32* block, const sU32* pal, sInt n, sInt limit = 0x7fffffff) {
   sInt sum = 0;
-  for (sInt i = 0; i < 16; i++) {
+  for (sInt i = 0; i < 16 && sum < limit; i++) {
     sInt best = Dist(block[i], pal[0]);
     for (sInt k = 1; k < n; k++) {
       sInt d = Dist(block[i], pal[k]);
@@ -55,6 +56,11 @@ sInt PaletteError(const sU32* block, const sU32* pal, sInt n) {
     sum += best;
   }
   return sum;
+}
+
+void ThreePalette(sU32 e0, sU32 e1, sU32* pal) { pal[0] = e0, pal[1] = e1, pal[2] = Average(e0, e1); }
+void FourPalette(sU32 e0, sU32 e1, sU32* pal) {
+  pal[0] = e0, pal[1] = e1, pal[2] = Mix(e0, e1, 2, 1, 3), pal[3] = Mix(e0, e1, 1, 2, 3);
 }
 
 // The decoder's palette of a colour part; returns the number of opaque entries (4 or 3).
@@ -163,13 +169,33 @@ void EncodeAlpha8(sU8* out, const sU32* pixels) {
 inline sU32 WithChannel(sU32 c, sInt shift, sInt v) { return (c & ~(255u << shift)) | sU32(v) << shift; }
 
 void EncodeColor(sU8* out, const sU32* block, sBool transparent) {
+  sInt best = 0x7fffffff;
+  // The error of a pair (sDxtBlockError or sDxtBlockError2), cut short when it cannot beat the best.
   auto error = [&](sU32 e0, sU32 e1) {
-    return transparent ? sDxtBlockError(block, e0, e1) : sDxtBlockError2(block, e0, e1);
+    sU32 pal[4];
+    if (transparent) ThreePalette(e0, e1, pal);
+    else FourPalette(e0, e1, pal);
+    return PaletteError(block, pal, transparent ? 3 : 4, best);
   };
   sU32 b0 = block[0] & 0xffffffu, b1 = b0;
-  sInt best = error(b0, b1);
+  best = error(b0, b1);
+  // Pairs of equal colours, in either order, have equal errors and cannot replace the first of them.
+  sInt id[16];
+  for (sInt i = 0; i < 16; i++) {
+    id[i] = i;
+    for (sInt k = 0; k < i; k++) {
+      if (((block[k] ^ block[i]) & 0xffffffu) == 0) {
+        id[i] = id[k];
+        break;
+      }
+    }
+  }
+  sBool seen[16][16] = {};
   for (sInt i = 0; i < 16; i++) {
     for (sInt j = i + 1; j < 16; j++) {
+      sInt a = sMin(id[i], id[j]), b = sMax(id[i], id[j]);
+      if (seen[a][b]) continue;
+      seen[a][b] = true;
       sU32 e0 = block[i] & 0xffffffu, e1 = block[j] & 0xffffffu;
       sInt e = error(e0, e1);
       if (e < best) best = e, b0 = e0, b1 = e1;
@@ -255,12 +281,14 @@ void sDxtDecode(sU32* dst, const sU8* src, sInt width, sInt height, sInt levels,
 // ---- encoding ----
 
 sInt sDxtBlockError(const sU32* block, sU32 e0, sU32 e1) {
-  const sU32 pal[3] = {e0, e1, Average(e0, e1)};
+  sU32 pal[3];
+  ThreePalette(e0, e1, pal);
   return PaletteError(block, pal, 3);
 }
 
 sInt sDxtBlockError2(const sU32* block, sU32 e0, sU32 e1) {
-  const sU32 pal[4] = {e0, e1, Mix(e0, e1, 2, 1, 3), Mix(e0, e1, 1, 2, 3)};
+  sU32 pal[4];
+  FourPalette(e0, e1, pal);
   return PaletteError(block, pal, 4);
 }
 

@@ -22,8 +22,8 @@ sNetServerBrowser::sNetServerBrowser() {
 
 sNetServerBrowser::~sNetServerBrowser() {
   Games.Clear();
-  sNetSafeRelease(LanSocket);
-  sNetSafeRelease(ServerSocket);
+  SafeRelease(LanSocket);
+  SafeRelease(ServerSocket);
 }
 
 void sNetServerBrowser::Refresh() {

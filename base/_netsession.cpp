@@ -2,6 +2,7 @@
 //
 // Each side keeps one job in flight and repeats it until the other side sends the same job back.
 #include "base/_network.hpp"
+#include "base/_start.hpp"
 
 sInt sNetPollCounter = 0;
 
@@ -37,13 +38,13 @@ sNetSession::sNetSession(sNetSharedData* shared) {
 
 sNetSession::~sNetSession() {
   Queue.Clear();
-  sNetSafeRelease(Current);
-  sNetSafeRelease(SharedData);
+  SafeRelease(Current);
+  SafeRelease(SharedData);
   delete Listener;
 }
 
 sU32 sNetSession::Elapsed() {
-  sU32 now = sNetTime();
+  sU32 now = sGetTime();
   if (!ClockStarted) {
     ClockStarted = true;
     ClockStart = now;
@@ -173,19 +174,19 @@ sNetClientSession::sNetClientSession(sNetSharedData* shared, sNetSharedData* pro
 
 sNetClientSession::~sNetClientSession() {
   Incoming.Clear();
-  sNetSafeRelease(Prototype);
+  SafeRelease(Prototype);
 }
 
 void sNetClientSession::ResetState() {
   Incoming.Clear();
   if (Prototype) {
     sNetSharedData* fresh = Prototype->Create();
-    sNetSafeRelease(SharedData);
+    SafeRelease(SharedData);
     SharedData = fresh;
   }
   LastReceived = Elapsed();
   Queue.Clear();
-  sNetSafeRelease(Current);
+  SafeRelease(Current);
   Current = NewEmptyJob();
   State = 0;
   LastHandled = 0;
@@ -215,7 +216,7 @@ void sNetClientSession::HandleIncoming(sNetSocket* socket) {
 void sNetClientSession::HandleRequest(sNetJob* job, sNetSocket* socket) {
   LastReceived = Elapsed();
   if (Current->Kind != sNJ_NONE && SameJob(*job, *Current)) {  // the client's acknowledgement
-    sNetSafeRelease(Current);
+    SafeRelease(Current);
     Current = NewEmptyJob();
     return;
   }
@@ -275,8 +276,8 @@ sNetHost::sNetHost(sNetSharedData* shared) : sNetSession(shared) {
 }
 
 sNetHost::~sNetHost() {
-  sNetSafeRelease(ServerSocket);
-  sNetSafeRelease(ListenSocket);
+  SafeRelease(ServerSocket);
+  SafeRelease(ListenSocket);
   Active.Clear();
   Reserved.Clear();
   Free.Clear();
@@ -476,7 +477,7 @@ sNetRemoteClient::~sNetRemoteClient() {
   sNetJob leave(Elapsed(), sNJ_LEAVE, 0, Id, 1, 0);
   SendJob(PeerSocket, &leave, nullptr);
   Spare.Clear();
-  sNetSafeRelease(PeerSocket);
+  SafeRelease(PeerSocket);
 }
 
 sBool sNetRemoteClient::Connect() { return PeerSocket->Resolve(AddressText, sNetGetSettings().GamePort); }

@@ -1,7 +1,7 @@
 // UDP transport: settings, clock, Winsock start-up, sockets, jobs, data packets and the default listener.
 #include "base/_network.hpp"
 
-#include <chrono>
+
 #include <cstdlib>
 
 #include "compat/winsock/winsock2.hpp"
@@ -41,32 +41,10 @@ sNetSettings& Settings() {
   return settings;
 }
 
-sU32 DefaultClock() {
-  using namespace std::chrono;
-  return sU32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-sNetClockFn gClock = DefaultClock;
-
 }  // namespace
 
 const sNetSettings& sNetGetSettings() { return Settings(); }
 void sNetSetSettings(const sNetSettings& settings) { Settings() = settings; }
-
-sNetClockFn sNetSetClock(sNetClockFn clock) {
-  sNetClockFn old = gClock;
-  gClock = clock ? clock : DefaultClock;
-  return old;
-}
-
-sU32 sNetTime() { return gClock(); }
-
-// ---- objects ----
-
-void sNetObject::Release() {
-  sVERIFY(RefCount >= 1);
-  if (--RefCount == 0) delete this;
-}
 
 // ---- addresses ----
 

@@ -6,8 +6,7 @@
 // log line.
 #pragma once
 
-#include <vector>
-
+#include "base/_object.hpp"
 #include "base/_types.hpp"
 
 // ---- settings ----
@@ -25,70 +24,26 @@ struct sNetSettings {
 const sNetSettings& sNetGetSettings();
 void sNetSetSettings(const sNetSettings& settings);
 
-// ---- clock ----
-
-// The session clock source in milliseconds (32-bit, wrapping). Tests install their own; nullptr restores the
-// default. Returns the previous one.
-using sNetClockFn = sU32 (*)();
-sNetClockFn sNetSetClock(sNetClockFn clock);
-sU32 sNetTime();
-
 // ---- object base and lists ----
 
-// Reference-counted base of the network objects: one reference at construction; the last Release deletes.
-class sNetObject {
- public:
-  sNetObject() = default;
-  sNetObject(const sNetObject&) = delete;
-  sNetObject& operator=(const sNetObject&) = delete;
-  virtual ~sNetObject() = default;
-  void AddRef() { RefCount++; }
-  void Release();
-  sInt RefCount = 1;
-};
-
-template <class T>
-void sNetSafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
-
-// An array of objects that holds one reference on each item.
+// A typed view of an sList it owns: the list holds one reference on each item.
 template <class T>
 class sNetList {
  public:
-  sNetList() = default;
+  sNetList() : List(new sList) {}
   sNetList(const sNetList&) = delete;
   sNetList& operator=(const sNetList&) = delete;
-  ~sNetList() { Clear(); }
-  sInt Count() const { return sInt(Items.size()); }
-  T* At(sInt i) const { return Items[size_t(i)]; }  // borrowed
-  void PushBack(T* item) {
-    item->AddRef();
-    Items.push_back(item);
+  ~sNetList() { List->Release(); }
+  sInt Count() const { return List->Count; }
+  T* At(sInt i) const {  // borrowed
+    sVERIFY(i >= 0 && i < List->Count);
+    return static_cast<T*>(List->Items[i]);
   }
-  sInt IndexOf(const T* item) const {
-    for (size_t i = 0; i < Items.size(); i++)
-      if (Items[i] == item) return sInt(i);
-    return -1;
-  }
-  // Removes every occurrence, releasing each.
-  void RemoveAll(T* item) {
-    for (sInt i = IndexOf(item); i >= 0; i = IndexOf(item)) {
-      Items.erase(Items.begin() + i);
-      item->Release();
-    }
-  }
-  void Clear() {
-    std::vector<T*> old;
-    old.swap(Items);
-    for (T* item : old) item->Release();
-  }
-
- private:
-  std::vector<T*> Items;
+  void PushBack(T* item) { List->PushBack(item); }
+  sInt IndexOf(T* item) const { return List->IndexOf(item); }
+  void RemoveAll(T* item) { List->RemoveAll(item); }  // every occurrence, releasing each
+  void Clear() { List->Clear(); }
+  sList* List;
 };
 
 // ---- addresses ----
@@ -122,14 +77,14 @@ sBool sNetIsStarted();
 constexpr sInt sNET_DATAGRAM_MAX = 1024;
 constexpr sInt sNET_RECEIVE_MAX = 256;  // datagrams taken in by one Receive, and kept waiting at most
 
-class sNetDatagram : public sNetObject {
+class sNetDatagram : public sObject {
  public:
   sU8 Data[sNET_DATAGRAM_MAX];
   sInt Size = 0;
   sNetAddress From;
 };
 
-class sNetSocket : public sNetObject {
+class sNetSocket : public sObject {
  public:
   sNetSocket();
   ~sNetSocket() override;
@@ -176,7 +131,7 @@ enum : sU32 {
   sNJ_SERVERREQUEST = 10,
 };
 
-class sNetJob : public sNetObject {
+class sNetJob : public sObject {
  public:
   sNetJob(sU32 time = 0, sU32 kind = 0, sInt index = 0, sInt id = 0, sU32 request = 0, sU32 append = 0);
 
@@ -203,7 +158,7 @@ class sNetJob : public sNetObject {
 // Makes a job of a datagram (size exactly 276, sender copied); false for any other size.
 sBool sNetDecodeJob(const sU8* bytes, sInt size, const sNetAddress& from, sNetJob* job);
 
-class sNetPacketData : public sNetObject {
+class sNetPacketData : public sObject {
  public:
   explicit sNetPacketData(sU32 stamp = 0);
   ~sNetPacketData() override;
@@ -222,7 +177,7 @@ class sNetPacketData : public sNetObject {
 };
 
 // The replicated data set of a session: buffers addressed by their index.
-class sNetSharedData : public sNetObject {
+class sNetSharedData : public sObject {
  public:
   virtual sNetSharedData* Create() = 0;  // a new, fresh set of the same class
   sNetList<sNetPacketData> Buffers;
@@ -246,7 +201,7 @@ class sNetListener {
 constexpr sInt sNET_TIMEOUT = 60000;
 constexpr sInt sNET_ADDRESS_TEXT = 64;
 
-class sNetSession : public sNetObject {
+class sNetSession : public sObject {
  public:
   explicit sNetSession(sNetSharedData* shared);
   ~sNetSession() override;
@@ -371,7 +326,7 @@ class sNetRemoteClient : public sNetSession {
 constexpr sInt sNET_GAMES_MAX = 64;           // games kept in a browser's list
 constexpr sInt sNET_SERVER_REQUESTS_MAX = 256;  // server-list requests after one Refresh
 
-class sNetServerBrowser : public sNetObject {
+class sNetServerBrowser : public sObject {
  public:
   sNetServerBrowser();
   ~sNetServerBrowser() override;

@@ -1,6 +1,8 @@
 // Object base, broker, stream cursor, names and lists.
 #include "base/_object.hpp"
 
+#include "base/_file.hpp"
+
 sBroker* sTheBroker = nullptr;
 
 // ---- stream cursor ----
@@ -135,7 +137,7 @@ sBool sReadString(sStream& s, sChar* dst, sInt limit) {
 }
 
 sInt sCheckGuardBlock(sStream& s, sU32 id, sInt maxCount) {
-  if (s.Failed() || s.Left() < 16) return 0;
+  if (s.Failed() || s.Left() < 20) return 0;  // head and closing word at least
   const sU8* p = s.Ptr();
   if (GetLE32(p) != sGUARD_OPEN || GetLE32(p + 4) != id) return 0;
   sInt count = sS32(GetLE32(p + 8));
@@ -374,9 +376,11 @@ sObject* sBroker::Load(sStream& s, sObject* root) {
   sU32 count = s.ReadU32();
   s.ReadU32();
   if (s.Failed() || magic != FileMagic || version != 1) return nullptr;
+  // Each object takes at least its class word and its record's class word; the end word follows. A count
+  // the image cannot hold is a broken file; one it can hold beyond the table's limit is fatal.
+  if (count == 0 || count > sU32(s.Left() / 8)) return nullptr;
   sVERIFY(count <= sU32(SavedMax));
-  // Each object takes at least its class word and its record's class word; the end word follows.
-  if (count == 0 || !s.Has(sInt(count) * 8 + 4)) return nullptr;
+  if (!s.Has(sInt(count) * 8 + 4)) return nullptr;
 
   sObject* result = nullptr;
   sBool ok = true;
@@ -409,6 +413,28 @@ sObject* sBroker::Load(sStream& s, sObject* root) {
     if (!root) result->AddRef();
   }
   ClearSaved();
+  return result;
+}
+
+sBool sBroker::SaveFile(const sChar* name, sObject* root, sInt bufferSize) {
+  sVERIFY(bufferSize > 0);
+  sU8* buffer = ScratchSize >= bufferSize ? Scratch : new sU8[bufferSize];
+  sStream s(static_cast<void*>(buffer), bufferSize);
+  sBool ok = Save(s, root);
+  // The image must fit with room to spare; the cursor never wrote past the end.
+  sVERIFY(s.Ok() && s.Pos() < bufferSize);
+  sBool result = ok && sSaveFile(name, buffer, s.Pos());
+  if (buffer != Scratch) delete[] buffer;
+  return result;
+}
+
+sObject* sBroker::LoadFile(const sChar* name, sObject* root) {
+  sInt size = 0;
+  sU8* data = sLoadFile(name, &size);
+  if (!data) return nullptr;
+  sStream s(static_cast<const void*>(data), size);
+  sObject* result = Load(s, root);
+  delete[] data;
   return result;
 }
 

@@ -108,7 +108,8 @@ constexpr sU32 sCID_BMAP = sMakeId("BMAP");
 
 // Every persistent or shared object. Starts with one reference, held by its creator; Release at 0 deletes.
 // Objects made with new are released, never deleted; an object on the stack or inside another is destroyed
-// by its scope and must not be released to 0.
+// by its scope and must not be released to 0. The broker of the run enters every object in its list of live
+// objects; an object made while there is no broker is not tracked.
 class sObject {
  public:
   sObject();

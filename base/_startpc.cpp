@@ -1,7 +1,9 @@
-// Processor features and the GDI font table.
+// Processor features, the memory-card image and the GDI font table.
 #include "base/_startpc.hpp"
 
+#include "base/_file.hpp"
 #include "compat/win32/cpu.hpp"
+#include "compat/win32/files.hpp"
 
 sU32 sCpuFeatures = 0;
 
@@ -40,6 +42,30 @@ sU32 sDetectCPUWith(sCpuIdFn cpuid, sSseProbeFn sseRuns) {
 void sDetectCPU() {
   sCpuFeatures = sDetectCPUWith([](sU32 leaf, sU32 regs[4]) { larkCpuid(regs, leaf); },
                                 [] { return sBool(larkSseRuns()); });
+}
+
+// ---- memory card ----
+
+namespace {
+const sChar kMemcardFile[] = "memcard.raw";
+}
+
+sInt sMemcardSave(const void* data, sInt size, sInt, sInt, sInt) {
+  return size >= 0 && sSaveFile(kMemcardFile, data, size) ? sMEMCARD_OK : sMEMCARD_READFAIL;
+}
+
+sInt sMemcardLoad(void* buffer, sInt size, sInt* read) {
+  if (read) *read = 0;
+  HANDLE file = CreateFileA(kMemcardFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return sMEMCARD_NOFILE;
+  DWORD got = 0;
+  sBool ok = size >= 0 && ReadFile(file, buffer, DWORD(size), &got, nullptr);
+  CloseHandle(file);
+  if (!ok) return sMEMCARD_READFAIL;
+  sMemSet(static_cast<sU8*>(buffer) + got, 0, size - sInt(got));
+  if (read) *read = sInt(got);
+  return sMEMCARD_OK;
 }
 
 // ---- GDI fonts ----

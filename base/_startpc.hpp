@@ -32,9 +32,11 @@ constexpr sInt sMEMCARD_READFAIL = -1;
 constexpr sInt sMEMCARD_NOFILE = -3;
 
 // Replaces the whole file; the previous file stays untouched when the write fails. 0 ok, -1 failure.
-sInt sMemcardSave(const void* data, sInt size, sInt, sInt, sInt);
-// Reads up to size bytes: 0 ok, -1 read failure, -3 no such file (or it cannot be opened).
-sInt sMemcardLoad(void* buffer, sInt size);
+sInt sMemcardSave(const void* data, sInt size, sInt = 0, sInt = 0, sInt = 0);
+// Reads up to size bytes: 0 ok, -1 read failure, -3 no such file (or it cannot be opened). A shorter file
+// still reads as 0: the bytes it did not fill are zeroed and their count is *read (when given), so that the
+// caller's size and check value find the card cut short.
+sInt sMemcardLoad(void* buffer, sInt size, sInt* read = nullptr);
 
 // ---- GDI fonts ----
 

@@ -1,4 +1,4 @@
-// larkdata commands: pak create/list/extract and build.
+// larkdata commands: pak create/list/extract, image convert, obj dump and build.
 #include "tools/larkdata.hpp"
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tools/dataset.hpp"
+#include "tools/imageconvert.hpp"
+#include "tools/objdump.hpp"
 #include "tools/pakfile.hpp"
 
 namespace larkdata {
@@ -24,9 +26,13 @@ constexpr const char* kUsage =
     "      (default method: best)\n"
     "  larkdata pak list FILE.pak\n"
     "  larkdata pak extract FILE.pak DIR\n"
+    "  larkdata obj dump FILE\n"
+    "      prints an object file's objects: save index, class id and record words\n"
     "  larkdata build DIR [--source DATA-DIR]\n"
     "      writes the free data set (packfile.pak, balance.pak, levels.pak, speech.pak and the files\n"
-    "      beside the program) into DIR\n";
+    "      beside the program) into DIR\n"
+    "  larkdata image convert IN OUT [--format NAME] [--mips]\n"
+    "      converts between .bmp, .pic, .scl and .raw (OUT only), to a pixel format, with mips\n";
 
 int Usage(std::ostream& err) {
   err << kUsage;
@@ -206,6 +212,8 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     if (args[1] == "list") return PakList(rest, out, err);
     if (args[1] == "extract") return PakExtract(rest, out, err);
   }
+  if (args.size() >= 2 && args[0] == "image" && args[1] == "convert") return ImageConvertMain(argc - 2, argv + 2);
+  if (args.size() >= 2 && args[0] == "obj" && args[1] == "dump") return ObjDumpMain(argc - 2, argv + 2, out, err);
   if (!args.empty() && args[0] == "build") return Build(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   return Usage(err);
 }

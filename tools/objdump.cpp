@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <vector>
 
@@ -133,19 +134,21 @@ bool ObjDumpImage(const unsigned char* data, size_t size, std::string& out) {
   return ok && last == sBroker::FileEnd;
 }
 
-int ObjDumpMain(int argc, char** argv) {
+int ObjDumpMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: larkdata obj dump FILE\n");
+    err << "usage: larkdata obj dump FILE\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "cannot open %s\n", argv[1]);
+    err << "larkdata: cannot open " << argv[1] << "\n";
     return 1;
   }
   std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string out;
-  bool ok = ObjDumpImage(data.data(), data.size(), out);
-  std::fputs(out.c_str(), stdout);
+  std::string text;
+  bool ok = ObjDumpImage(data.data(), data.size(), text);
+  out << text;
   return ok ? 0 : 1;
 }
+
+int ObjDumpMain(int argc, char** argv) { return ObjDumpMain(argc, argv, std::cout, std::cerr); }

@@ -6,6 +6,7 @@
 
 #include "base/_bitmap.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tools/pack_encode.hpp"
 
 namespace {
 
@@ -425,6 +426,64 @@ TEST(BitmapDxt, OneBitAlphaMakesTransparentBlack) {
   back.ToARGB8888(&dxt);
   px[5] = 0;
   EXPECT_EQ(Top(back), px);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- COMPRESS ----
+
+// A COMPRESS record: the two 'k' streams of a palette and of the indices, as the record stores them.
+std::vector<sU8> CompressRecord(sInt w, sInt h, const std::vector<sU8>& palette, const std::vector<sU8>& indices) {
+  larkdata::Bytes p = larkdata::EncodeRange(palette.data(), palette.size());
+  larkdata::Bytes q = larkdata::EncodeRange(indices.data(), indices.size());
+  std::vector<sU8> data;
+  auto le32 = [](std::vector<sU8>& b, sU32 v) {
+    for (int i = 0; i < 4; i++) b.push_back(sU8(v >> (8 * i)));
+  };
+  le32(data, sU32(p.size()));
+  le32(data, sU32(q.size()));
+  data.insert(data.end(), p.begin(), p.end());
+  data.insert(data.end(), q.begin(), q.end());
+  std::vector<sU8> rec;
+  for (sU32 v : {3u, 0u, sU32(w), sU32(h), 0u, sU32(sBF_COMPRESS), 1u, 16u, 0u, sU32(data.size()), 0u, 0u, 0u, 0u,
+                 0u, 0u})
+    le32(rec, v);
+  rec.insert(rec.end(), data.begin(), data.end());
+  while (rec.size() % 4) rec.push_back(0);
+  return rec;
+}
+
+TEST(BitmapCompress, RoundTripThroughTheKCoder) {
+  const sInt w = 16, h = 8;
+  std::vector<sU8> palette(1024), indices(size_t(w * h));
+  for (sInt i = 0; i < 256; i++) {
+    sU32 c = 0xFF000000u | sU32(i * 0x010305);
+    for (sInt k = 0; k < 4; k++) palette[size_t(i * 4 + k)] = sU8(c >> (8 * k));
+  }
+  for (sInt i = 0; i < w * h; i++) indices[size_t(i)] = sU8((i * i) % 7 + (i / 16) * 3);
+  std::vector<sU8> rec = CompressRecord(w, h, palette, indices);
+  sBitmap packed;
+  sStream s(static_cast<const void*>(rec.data()), sInt(rec.size()));
+  ASSERT_TRUE(packed.Read(s));
+  ASSERT_EQ(packed.Format, sBF_COMPRESS);
+  sBitmap argb;
+  argb.Create(sBF_ARGB8888, w, h, 1);
+  argb.ToARGB8888(&packed);
+  for (sInt i = 0; i < w * h; i++)
+    ASSERT_EQ(Px(argb)[i], 0xFF000000u | sU32(indices[size_t(i)] * 0x010305)) << i;
+}
+
+TEST(BitmapCompressDeathTest, StreamsOfTheWrongLengthAssert) {
+  std::vector<sU8> palette(1024, 1), indices(63, 2);  // one index short of 8 x 8
+  std::vector<sU8> rec = CompressRecord(8, 8, palette, indices);
+  sBitmap packed;
+  sStream s(static_cast<const void*>(rec.data()), sInt(rec.size()));
+  ASSERT_TRUE(packed.Read(s));
+  sBitmap argb;
+  argb.Create(sBF_ARGB8888, 8, 8, 1);
+  EXPECT_EXIT(argb.ToARGB8888(&packed), testing::ExitedWithCode(1), "Assertion");
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ class NetBrowser : public net_test::NetTest {
   }
   void TearDown() override {
     endpoint.reset();
-    sNetSafeRelease(host);
-    sNetSafeRelease(data);
+    SafeRelease(host);
+    SafeRelease(data);
     NetTest::TearDown();
   }
   void Round(sNetServerBrowser& browser, sU32 ms = 10) {

@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/_network.hpp"
+#include "compat/win32/clock.hpp"
 #include "compat/winsock/winsock2.hpp"
+#include "tests/support/broker_scope.hpp"
 
 namespace net_test {
 
 inline sU32 gNow = 1000;
-inline sU32 TestClock() { return gNow; }
+inline DWORD TestClock() { return gNow; }
 
 // A data set of buffers with fixed sizes, as the game's own data sets are.
 class TestData : public sNetSharedData {
@@ -127,14 +130,16 @@ class LossyTransport {
   std::vector<Packet> Held;
 };
 
-// Loopback only, a settable clock, ephemeral ports; checks that nothing tried to leave the machine.
+// Loopback only, a settable clock, ephemeral ports, a broker of its own; checks that nothing tried to leave the
+// machine and that no network object outlives the test.
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    broker_ = std::make_unique<lark_test::BrokerScope>();
     lark_winsock::SetLoopbackOnly(true);
     refusedBefore_ = lark_winsock::RefusedCount();
     gNow = 1000;
-    previousClock_ = sNetSetClock(TestClock);
+    previousClock_ = larkSetClock(TestClock);
     previousSettings_ = sNetGetSettings();
     sNetSettings s;
     s.GamePort = 0;  // the host binds an ephemeral port; tests aim the clients at it
@@ -144,10 +149,11 @@ class NetTest : public ::testing::Test {
     sNetSetSettings(s);
   }
   void TearDown() override {
-    sNetSetClock(previousClock_);
+    larkSetClock(previousClock_);
     sNetSetSettings(previousSettings_);
     EXPECT_EQ(lark_winsock::RefusedCount(), refusedBefore_ + expectedRefusals_)
         << "a test tried to reach beyond the loopback";
+    broker_.reset();
   }
   void ExpectRefusals(int n) { expectedRefusals_ += n; }
   static void SetGamePort(sInt port) {
@@ -162,9 +168,10 @@ class NetTest : public ::testing::Test {
   }
 
  private:
+  std::unique_ptr<lark_test::BrokerScope> broker_;
   int refusedBefore_ = 0;
   int expectedRefusals_ = 0;
-  sNetClockFn previousClock_ = nullptr;
+  larkClockFn previousClock_ = nullptr;
   sNetSettings previousSettings_;
 };
 

@@ -47,8 +47,8 @@ class NetSession : public net_test::NetTest {
   void TearDown() override {
     for (auto* c : clients) c->Release();
     clients.clear();
-    sNetSafeRelease(host);
-    sNetSafeRelease(hostData);
+    SafeRelease(host);
+    SafeRelease(hostData);
     NetTest::TearDown();
   }
 

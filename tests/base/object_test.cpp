@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/_bitmap.hpp"
 #include "base/_object.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
@@ -255,6 +256,7 @@ TEST(ObjectFile, RejectedFilesLeaveNothingAlive) {
       {"unterminated name", Words({kMagic, 1, 1, 0, NAME, NAME, 1, 0, 0x61616161, 0x61616161}),
        "broker read error <NAME>\n"},
       {"object count past the end", Words({kMagic, 1, 1000, 0, LIST, LIST, 1, 0, kEnd}), ""},
+      {"object count past the table's limit", Words({kMagic, 1, 40000, 0, LIST, LIST, 1, 0, kEnd}), ""},
       {"no objects", Words({kMagic, 1, 0, 0, kEnd}), ""},
   };
   for (const Case& c : cases) {
@@ -288,7 +290,9 @@ TEST(ObjectFileDeathTest, UnknownClassAndHugeCountAreFatal) {
   EXPECT_EXIT(
       {
         lark_test::BrokerScope scope;
-        LoadBytes(Words({kMagic, 1, 32769, 0, kEnd}));
+        Bytes big = Words({kMagic, 1, 32769, 0});
+        big.resize(big.size() + 32769 * 8 + 4);
+        LoadBytes(big);
       },
       testing::ExitedWithCode(1), "Assertion");
 }
@@ -334,6 +338,18 @@ TEST(ObjectFile, BareBitmapFileLoadsAsOneImage) {
   EXPECT_EQ(log.Text(), "broker read error <BMAP>\n");
 }
 
+TEST(ObjectFile, BareBitmapFileLoadsIntoTheImageClass) {
+  lark_test::BrokerScope scope;
+  scope.AddClass(new sBitmap);
+  const Bytes bare = Words({BMAP, 1, 0, 2, 2, 8, 5, 0, 0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff,
+                            sBroker::BareBitmapEnd});
+  sBitmap* img = dynamic_cast<sBitmap*>(LoadBytes(bare));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Width, 2);
+  EXPECT_EQ(img->RefCount, 1);
+  img->Release();
+}
+
 // An object whose Write fails.
 class FailingWriter : public sObject {
  public:
@@ -371,6 +387,51 @@ TEST(ObjectFile, SaveStopsAtAFailedWriteAndWhenTheBufferIsFull) {
   EXPECT_EQ(scope.Broker().SavedCount, 0);
   after->Release();
   root->Release();
+}
+
+TEST(ObjectFile, SaveFileAndLoadFileOnDisk) {
+  lark_test::BrokerScope scope;
+  lark_test::ScratchDir dir("objfile");
+  std::string path = dir.File("names.scl");
+  std::string disk = "$" + path;  // loads from disk, not the packfiles
+  sList* root = new sList;
+  sName* n = NewName("abc");
+  root->PushBack(n);
+  n->Release();
+  EXPECT_TRUE(scope.Broker().SaveFile(path.c_str(), root, 4096));
+  scope.Broker().SetScratch(64);  // big enough: the work buffer is used
+  EXPECT_TRUE(scope.Broker().SaveFile(path.c_str(), root, 64));
+
+  sObject* back = scope.Broker().LoadFile(disk.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(NameAt(static_cast<sList*>(back), 0), "abc");
+  back->Release();
+
+  // A failed Write stores nothing and keeps the previous file.
+  sObject* bad = new FailingWriter;
+  root->PushBack(bad);
+  bad->Release();
+  EXPECT_FALSE(scope.Broker().SaveFile(path.c_str(), root, 4096));
+  back = scope.Broker().LoadFile(disk.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(static_cast<sList*>(back)->Count, 1);
+  back->Release();
+  root->Release();
+
+  lark_test::LogCapture log;
+  EXPECT_EQ(scope.Broker().LoadFile(("$" + dir.File("missing.scl")).c_str()), nullptr);
+}
+
+TEST(ObjectFileDeathTest, SaveFileBufferMustHaveRoomToSpare) {
+  lark_test::BrokerScope scope;
+  lark_test::ScratchDir dir("objfile-small");
+  std::string path = dir.File("x.scl");
+  sName* n = NewName("abc");
+  // The image is 40 bytes: a buffer of exactly that size is too small.
+  EXPECT_EXIT(scope.Broker().SaveFile(path.c_str(), n, 40), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_EXIT(scope.Broker().SaveFile(path.c_str(), n, 20), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_TRUE(scope.Broker().SaveFile(path.c_str(), n, 44));
+  n->Release();
 }
 
 // ---- lists ----
@@ -642,6 +703,7 @@ TEST(Stream, GuardBlocks) {
       {"no closing word", Words({0x3C3C3C3C, id, 2, 1, 99, 0x3E3E3E3F}), 4, 0},
       {"payload past the end", Words({0x3C3C3C3C, id, 2, 0x40000000, 0x3E3E3E3E}), 4, 0},
       {"cut short", Words({0x3C3C3C3C, id, 2}), 4, 0},
+      {"no closing word after the head", Words({0x3C3C3C3C, id, 2, 0}), 4, 0},
   };
   for (const Case& c : cases) {
     std::unique_ptr<sU8[]> copy(new sU8[c.block.size()]);

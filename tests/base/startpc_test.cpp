@@ -1,7 +1,12 @@
-// Processor features from CPUID register values, and the GDI font table.
+// Processor features from CPUID register values, the GDI font table and the memory card.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "base/_startpc.hpp"
+#include "compat/win32/files.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
@@ -141,6 +146,68 @@ TEST(Fonts, ReleasingAnUnknownDescriptorIsFatal) {
         d.Release();
       },
       ::testing::ExitedWithCode(1), "Assertion");
+}
+
+}  // namespace
+
+// ---- memory card ----
+
+namespace {
+
+class Memcard : public ::testing::Test {
+ protected:
+  lark_test::ScratchDir dir{"memcard"};
+  std::filesystem::path previous = std::filesystem::current_path();
+  void SetUp() override { std::filesystem::current_path(dir.Path()); }
+  void TearDown() override {
+    compat::SetWriteFileHook({});
+    std::filesystem::current_path(previous);
+  }
+  static std::string Contents() {
+    std::ifstream f("memcard.raw", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+};
+
+TEST_F(Memcard, MissingCardReadsAsNoFile) {
+  sU8 buf[16];
+  sInt read = 99;
+  EXPECT_EQ(sMemcardLoad(buf, sizeof buf, &read), sMEMCARD_NOFILE);
+  EXPECT_EQ(read, 0);
+}
+
+TEST_F(Memcard, WriteThenReadBack) {
+  sU8 image[256];
+  for (int i = 0; i < 256; i++) image[i] = sU8(i * 7);
+  EXPECT_EQ(sMemcardSave(image, sizeof image, 1, 2, 3), sMEMCARD_OK);
+  sU8 back[256] = {};
+  sInt read = 0;
+  EXPECT_EQ(sMemcardLoad(back, sizeof back, &read), sMEMCARD_OK);
+  EXPECT_EQ(read, 256);
+  EXPECT_EQ(std::memcmp(image, back, sizeof image), 0);
+  EXPECT_EQ(sMemcardLoad(back, 16), sMEMCARD_OK);  // reading less than the file holds is fine
+}
+
+TEST_F(Memcard, AShortCardIsReportedByItsCount) {
+  std::ofstream("memcard.raw", std::ios::binary) << "abcd";
+  sU8 buf[8];
+  std::memset(buf, 0xEE, sizeof buf);
+  sInt read = 0;
+  EXPECT_EQ(sMemcardLoad(buf, sizeof buf, &read), sMEMCARD_OK);
+  EXPECT_EQ(read, 4);
+  const sU8 expected[8] = {'a', 'b', 'c', 'd', 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(buf, expected, 8), 0);
+}
+
+TEST_F(Memcard, AFailedWriteKeepsThePreviousCard) {
+  const char old[] = "previous card";
+  ASSERT_EQ(sMemcardSave(old, sizeof old - 1, 0, 0, 0), sMEMCARD_OK);
+  compat::SetWriteFileHook([](DWORD) { return false; });
+  const char fresh[] = "new card that will not fit";
+  EXPECT_EQ(sMemcardSave(fresh, sizeof fresh - 1, 0, 0, 0), sMEMCARD_READFAIL);
+  compat::SetWriteFileHook({});
+  EXPECT_EQ(Contents(), "previous card");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // each a control byte and one 276-byte job, handed to the receiver one by one.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/_network.hpp"
 #include "compat/winsock/winsock2.hpp"
@@ -11,7 +12,6 @@
 namespace {
 
 sU32 gNow = 1000;
-sU32 Clock() { return gNow; }
 void Quiet(const sChar*) {}
 
 class Data : public sNetSharedData {
@@ -31,7 +31,6 @@ struct Setup {
   Setup() {
     sSetLogSink(Quiet);
     lark_winsock::SetLoopbackOnly(true);
-    sNetSetClock(Clock);
     sNetSettings s;
     s.GamePort = 0;
     s.ServerPort = 9;
@@ -117,6 +116,9 @@ void FuzzBrowser(const sU8* data, size_t size) {
 }
 
 }  // namespace
+
+// The fuzzer links the network layer alone: its clock is the input's.
+sU32 sGetTime() { return gNow; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;

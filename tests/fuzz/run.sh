@@ -13,12 +13,12 @@ mkdir -p "$out/corpus"
 sources=(
   tests/fuzz/net_packet_fuzz.cpp
   base/_network.cpp base/_netsession.cpp base/_netbrowser.cpp
-  base/_types.cpp base/_log.cpp base/_printf.cpp
+  base/_object.cpp base/_types.cpp base/_log.cpp base/_printf.cpp
   compat/winsock/winsock.cpp
 )
 cd "$root"
 "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr \
   -I "$root" "${sources[@]}" -o "$out/net_packet_fuzz"
 
 # Seeds first (kept in the tree), then whatever earlier runs found.

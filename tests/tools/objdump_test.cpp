@@ -1,11 +1,15 @@
 // larkdata obj dump on hand-made object files.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/_types.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tools/larkdata.hpp"
 #include "tools/objdump.hpp"
 
 namespace {
@@ -54,6 +58,26 @@ TEST(ObjDump, ReportsBrokenFilesAndBareImages) {
   EXPECT_TRUE(ObjDumpImage(bare.data(), bare.size(), out));
   EXPECT_NE(out.find("bare bitmap record, 40 bytes"), std::string::npos) << out;
   EXPECT_NE(out.find("width 1\n"), std::string::npos) << out;
+}
+
+TEST(ObjDump, CommandReadsTheFile) {
+  lark_test::ScratchDir dir("objdump");
+  auto file = Words({0xDEADBEEF, 1, 1, 0, NAME, NAME, 1, 0, 0x00636261, 0xBADC0DED});
+  std::string path = dir.File("hill.scl");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+  std::ostringstream out, err;
+  const char* args[] = {"dump", path.c_str()};
+  EXPECT_EQ(ObjDumpMain(2, args, out, err), 0);
+  EXPECT_NE(out.str().find("#0 NAME"), std::string::npos) << out.str();
+  const char* missing[] = {"dump", "no-such-file.scl"};
+  EXPECT_EQ(ObjDumpMain(2, missing, out, err), 1);
+  EXPECT_NE(err.str().find("cannot open no-such-file.scl"), std::string::npos);
+  EXPECT_EQ(ObjDumpMain(1, args, out, err), 2);
+
+  std::ostringstream out2;
+  const char* cmd[] = {"larkdata", "obj", "dump", path.c_str()};
+  EXPECT_EQ(larkdata::Main(4, cmd, out2, err), 0);
+  EXPECT_EQ(out2.str(), out.str().substr(0, out2.str().size()));
 }
 
 }  // namespace
