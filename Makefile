@@ -7,11 +7,14 @@ BUILD ?= build
 deps:
 	@tools/install-deps.sh
 
-# Test build: AddressSanitizer + UndefinedBehaviorSanitizer, then every test.
+# Test build: AddressSanitizer + UndefinedBehaviorSanitizer, then every test; then the sound thread under
+# ThreadSanitizer and a bounded run of the network packet fuzzer.
 test: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DLARK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" > /dev/null
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	tests/tsan/run.sh $(BUILD)/tsan
+	LARK_FUZZ_DIR=$(BUILD)/fuzz LARK_FUZZ_SECONDS=30 tests/fuzz/run.sh
 
 # Optimised build of the programs.
 build: deps
@@ -26,10 +29,8 @@ bench: deps
 data: build
 	$(BUILD)/release/larkdata build $(BUILD)/data
 
-# The game on the free data set (started in an empty folder while the data tool does not exist yet).
-# Options go in ARGS, e.g. make run ARGS="-frames 600".
-run: build
-	@if [ -x $(BUILD)/release/larkdata ]; then $(BUILD)/release/larkdata build $(BUILD)/data; else mkdir -p $(BUILD)/data; fi
+# The game on the free data set. Options go in ARGS, e.g. make run ARGS="-frames 600".
+run: data
 	cd $(BUILD)/data && ../release/larkfell $(ARGS)
 
 clean:
