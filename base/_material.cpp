@@ -24,6 +24,8 @@ void sResetMaterialState() {
   sMtrl.CurrentSlot = 0;
 }
 
+void sMaterialDeviceReset() { sMtrl = sMaterialState{}; }
+
 // ---- layer sets ----
 
 namespace {
