@@ -196,6 +196,39 @@ TEST(Material, PartRecordsOfUnknownVersionsFailTheRead) {
   EXPECT_TRUE(log.Contains("state block version 3 not supported")) << log.Text();
 }
 
+TEST(Material, DamagedRecordsNeverCrashOrLeak) {
+  lark_test::BrokerScope scope;
+  lark_test::LogCapture log;
+  // a full record with every part
+  Words good = {6, 31, 2, 0, 0, 0, 0};
+  Append(good, Body(3, 0, 0, true));
+  Append(good, {0, 0, 0, 0, 0, 2});
+  Append(good, {1, 4, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 2, 3, 4, 5, 6, 7, 0, 0, 8, F(1), 9, F(2)});
+  Append(good, {1, 0, 1, 2, 3, 4, 5, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0x00004241, 0x00000043});
+  Append(good, {2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0});
+  Append(good, {1, 0});
+  for (int i = 0; i < 4; i++) Append(good, {1, 2, 3, 1, 0, 0});
+  {
+    GSMultiMtrl m;
+    ASSERT_TRUE(ReadRecord(m, good));
+    EXPECT_STREQ(m.ShaderPart->String, "AB");
+    EXPECT_STREQ(m.ShaderPart->Name, "C");
+  }
+  for (size_t n = 0; n < good.size(); n++) {
+    GSMultiMtrl m;
+    EXPECT_FALSE(ReadRecord(m, Words(good.begin(), good.begin() + long(n)))) << n;
+  }
+  // every word replaced by values that are out of range somewhere
+  for (size_t i = 0; i < good.size(); i++)
+    for (sU32 v : {0u, 5u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x00434241u}) {
+      Words w = good;
+      w[i] = v;
+      GSMultiMtrl m;
+      ReadRecord(m, w);
+    }
+  EXPECT_EQ(scope.Live(), 0);
+}
+
 TEST(Material, SetupStatesAndTheStateBit) {
   lark_test::LogCapture log;
   struct Case {
