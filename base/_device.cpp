@@ -105,11 +105,13 @@ void ReleaseDeviceResources() {
   ReleaseIf(d.QuadIndices);
   ReleaseIf(d.GridIndices);
   if (sDXHooks.ReleaseDefaultPoolBuffers) sDXHooks.ReleaseDefaultPoolBuffers();
+  // Nothing of the default pool may stay bound: the device would refuse the reset.
+  for (sInt i = 0; i < sTEXCACHE_STAGES; i++) d.Device->SetTexture(DWORD(i), nullptr);
+  for (auto& t : d.TextureCache) t = nullptr;
   if (d.Primary) d.Device->SetRenderTarget(0, d.Primary);
   if (d.PrimaryZ) d.Device->SetDepthStencilSurface(d.PrimaryZ);
   ReleaseIf(d.Primary);
   ReleaseIf(d.PrimaryZ);
-  for (auto& t : d.TextureCache) t = nullptr;
   d.FrameCounter++;
 }
 
@@ -253,7 +255,7 @@ void RebuildResources() {
   IDirect3DDevice9* dev = d.Device;
   sDXCHECK(dev->GetDeviceCaps(&d.Caps));
   SetMaterialPathMask(sMPM_FIXED | sMPM_STAGES | sMPM_SHADERS);
-  for (sInt f = 0; f < 18; f++) {
+  for (sInt f = 0; f < sBF_COUNT; f++) {
     D3DFORMAT df = sDeviceFormat(f);
     d.TexSupport[f] = df != D3DFMT_UNKNOWN &&
                       d.D3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, d.ScreenFormat, 0,

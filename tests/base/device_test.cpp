@@ -307,6 +307,8 @@ TEST_F(DeviceTest, LostDeviceIsResetAndReacquired) {
   EXPECT_EQ(sDX.FrameCounter, 0u);
   sTexture target;
   ASSERT_TRUE(CreateRenderTarget(&target, 256, 256, 1, 0));
+  sTexture::Bind(2, &target);  // still bound when the device is lost
+  sDX.Device->SetDepthStencilSurface(sDX.LargeZ);
 
   fake.device->Lose();
   EXPECT_EQ(DXTestCooperativeLevel(), D3DERR_DEVICELOST);
