@@ -326,7 +326,8 @@ std::string FfpFragmentSource(const FfpKey& k) {
     std::string I = N(i);
     if (ReadsTexture(st)) {
       if (!st.textureKind) {
-        s += "  vec4 t" + I + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        // A stage without a texture reads white, so untextured geometry keeps its colour under MODULATE.
+        s += "  vec4 t" + I + " = vec4(1.0);\n";
       } else {
         std::string tc = "lark_TexCoord[" + I + "]";
         if (st.projected && st.ttfCount >= 2) {

@@ -81,6 +81,7 @@ TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cube
   bool inFunction = false;
   while (std::getline(in, line)) {
     if (line.rfind("#version", 0) == 0) continue;
+    if (line == "void main()") line = "void lark_mojo_main()";
     std::string defPrefix = "#define " + prefix + "c";
     if (line.rfind(defPrefix, 0) == 0) {
       // "#define vs_c12 vs_uniforms_vec4[3]"
