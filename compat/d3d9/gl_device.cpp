@@ -1359,7 +1359,7 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   p.alpha = loc("uAlpha");
   glUseProgram(prog);
   for (int i = 0; i < kStages; i++) {
-    std::string n = "uTex" + std::to_string(i);
+    std::string n = std::string("uTex") + std::to_string(i);
     GLint l = loc(n.c_str());
     if (l >= 0) glUniform1i(l, i);
   }
