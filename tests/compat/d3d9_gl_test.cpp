@@ -230,6 +230,94 @@ TEST_F(GlDeviceTest, TextureFormatsDecodeToTheDocumentedColours) {
   }
 }
 
+TEST_F(GlDeviceTest, LinesPointsAndNoOverwriteLocks) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  d3d9_test::RhwVertex pts[2] = {{10, 10, 0.5f, 1, 0xFFFF0000, 0, 0}, {12, 11, 0.5f, 1, 0xFFFF0000, 0, 0}};
+  Draw(pts, 2, d3d9_test::kRhwFvf, sizeof pts[0], D3DPT_POINTLIST);
+  d3d9_test::RhwVertex line[2] = {{20, 20, 0.5f, 1, 0xFF00FF00, 0, 0}, {30, 20, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  Draw(line, 2, d3d9_test::kRhwFvf, sizeof line[0], D3DPT_LINELIST);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(12, 11), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(11, 10), 0xFF000000u);
+  EXPECT_EQ(Pixel(20, 20), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(29, 20), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(25, 21), 0xFF000000u);
+
+  // Two quads from one buffer: the second written behind the first with NOOVERWRITE, drawn with an index
+  // buffer and a base vertex.
+  IDirect3DVertexBuffer9* buf = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(d3d9_test::RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                    D3DPOOL_DEFAULT, &buf, nullptr),
+            D3D_OK);
+  ASSERT_EQ(dev->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* p = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+  const WORD idx[6] = {0, 1, 2, 1, 3, 2};
+  std::memcpy(p, idx, sizeof idx);
+  ib->Unlock();
+  auto corners = [](float x, float y, DWORD c, d3d9_test::RhwVertex* v) {
+    v[0] = {x, y, 0.5f, 1, c, 0, 0};
+    v[1] = {x + 4, y, 0.5f, 1, c, 0, 0};
+    v[2] = {x, y + 4, 0.5f, 1, c, 0, 0};
+    v[3] = {x + 4, y + 4, 0.5f, 1, c, 0, 0};
+  };
+  dev->SetFVF(d3d9_test::kRhwFvf);
+  dev->SetStreamSource(0, buf, 0, sizeof(d3d9_test::RhwVertex));
+  dev->SetIndices(ib);
+  ASSERT_EQ(buf->Lock(0, 4 * sizeof(d3d9_test::RhwVertex), &p, D3DLOCK_DISCARD), D3D_OK);
+  corners(40, 40, 0xFF0000FF, static_cast<d3d9_test::RhwVertex*>(p));
+  buf->Unlock();
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  ASSERT_EQ(buf->Lock(4 * sizeof(d3d9_test::RhwVertex), 4 * sizeof(d3d9_test::RhwVertex), &p, D3DLOCK_NOOVERWRITE),
+            D3D_OK);
+  corners(50, 40, 0xFFFFFF00, static_cast<d3d9_test::RhwVertex*>(p));
+  buf->Unlock();
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), D3D_OK);
+  EXPECT_EQ(Pixel(41, 41), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(51, 41), 0xFFFFFF00u);
+  EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 4, 2), D3DERR_INVALIDCALL);  // past the indices
+  dev->SetIndices(nullptr);
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  ib->Release();
+  buf->Release();
+}
+
+// Mip levels: a 4 x 4 texture drawn on one pixel takes level 2 with mip filtering, level 0 without; a LOD
+// bias moves the choice.
+TEST_F(GlDeviceTest, MipLevelsFilterAndLodBias) {
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+  ASSERT_EQ(t->GetLevelCount(), 3u);
+  const DWORD colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (UINT l = 0; l < 3; l++) {
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(l, &lr, nullptr, 0), D3D_OK);
+    UINT size = 4 >> l;
+    for (UINT y = 0; y < size; y++)
+      for (UINT x = 0; x < size; x++) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = colors[l];
+    t->UnlockRect(l);
+  }
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  struct Case {
+    DWORD mip;
+    float bias;
+    DWORD expected;
+  } cases[] = {{D3DTEXF_NONE, 0.0f, colors[0]}, {D3DTEXF_POINT, 0.0f, colors[2]}, {D3DTEXF_POINT, -1.0f, colors[1]}};
+  for (const Case& c : cases) {
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mip);
+    DWORD bias;
+    std::memcpy(&bias, &c.bias, 4);
+    dev->SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, bias);
+    Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(0, 0), c.expected) << "mip " << c.mip << " bias " << c.bias;
+  }
+  dev->SetTexture(0, nullptr);
+  t->Release();
+}
+
 TEST_F(GlDeviceTest, ResetKeepsWorkingAtANewSize) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = 32;
