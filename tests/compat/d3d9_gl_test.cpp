@@ -2,6 +2,10 @@
 // render targets, StretchRect, formats.
 #include "tests/compat/d3d9_gl_support.hpp"
 
+#include <SDL2/SDL.h>
+
+#include "compat/win32/window.hpp"
+
 using d3d9_test::GlDeviceTest;
 using d3d9_test::Near;
 
@@ -343,6 +347,56 @@ TEST_F(GlDeviceTest, ResetKeepsWorkingAtANewSize) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFABCDEF, 1.0f, 0);
   EXPECT_EQ(Pixels(bb)[47 * 32 + 31], 0xFFABCDEFu);
   bb->Release();
+}
+
+// A device made for a window of the window layer draws with that window's context, and a reset to another
+// size resizes the window (the window procedure hears WM_SIZE).
+int g_lastWidth = 0, g_lastHeight = 0;
+LRESULT SizeProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SIZE) {
+    g_lastWidth = LOWORD(uintptr_t(lp));
+    g_lastHeight = HIWORD(uintptr_t(lp));
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+TEST(GlDeviceWindow, RendersIntoTheWindowLayersContext) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SizeProc;
+  wc.lpszClassName = "d3d9test";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND hwnd = CreateWindowExA(0, "d3d9test", "t", WS_POPUP, 0, 0, 96, 64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_NE(larkWindowGL(hwnd), nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_COPY;
+  p.Windowed = TRUE;
+  p.hDeviceWindow = hwnd;
+  IDirect3DDevice9* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
+  EXPECT_EQ(p.BackBufferWidth, 96u);  // the client area
+  EXPECT_EQ(p.BackBufferHeight, 64u);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), larkWindowGL(hwnd));
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF224466, 1.0f, 0);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  p.BackBufferWidth = 120;
+  p.BackBufferHeight = 80;
+  ASSERT_EQ(dev->Reset(&p), D3D_OK);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(g_lastWidth, 120);
+  EXPECT_EQ(g_lastHeight, 80);
+  IDirect3DSurface9* bb = nullptr;
+  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF665544, 1.0f, 0);
+  EXPECT_EQ(GlDeviceTest::Pixels(bb)[79 * 120 + 119], 0xFF665544u);
+  bb->Release();
+  EXPECT_EQ(dev->Release(), 0u);
+  d3d->Release();
+  DestroyWindow(hwnd);
 }
 
 }  // namespace

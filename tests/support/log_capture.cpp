@@ -21,9 +21,12 @@ void CaptureSink(const char* text) {
 }  // namespace
 
 LogCapture::LogCapture() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gLines) gLines = new std::vector<std::string>();
-  gLines->clear();
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gLines) gLines = new std::vector<std::string>();
+    gLines->clear();
+  }
+  // Outside gMutex: logging takes the log lock first and then gMutex (in CaptureSink).
   previous_ = sSetLogSink(CaptureSink);
 }
 

@@ -1,0 +1,49 @@
+// The base library's persistent classes, registered with the broker at start-up. This list is the one place
+// that names them: a class joins by putting its factory in its row when it exists.
+#include "base/_start.hpp"
+
+#include "base/_bitmap.hpp"
+#include "base/_object.hpp"
+
+namespace {
+
+struct ClassEntry {
+  sU32 Id;
+  sObject* (*Make)();  // default-constructs the prototype; null while the class is not built yet
+};
+
+const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
+    {sMakeId("NULL"), [] { return new sObject; }},
+    {sMakeId("LIST"), [] { return static_cast<sObject*>(new sList); }},
+    {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
+    {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
+    {sMakeId("ETEX"), nullptr},  // sTexture
+    {sMakeId("EGEO"), nullptr},  // sGeometry
+    {sMakeId("SPRH"), nullptr},  // sSpriteHandler
+    {sMakeId("UFNT"), nullptr},  // sBitmapFont
+    {sMakeId("USTP"), nullptr},  // sPartTable
+    {sMakeId("UBOP"), nullptr},  // sBonePainter
+    {sMakeId("FXCT"), nullptr},  // sKeySet
+    {sMakeId("WFNT"), nullptr},  // sUniFont
+    {sMakeId("UPNT"), nullptr},  // sUniPainter
+    {sMakeId("FC3D"), nullptr},  // sFCurve
+    {sMakeId("HM3D"), nullptr},  // sHwMesh
+    {sMakeId("MO3D"), nullptr},  // sModel
+    {sMakeId("MAMB"), nullptr},  // sAmbient
+    {sMakeId("MLIG"), nullptr},  // sLight
+    {sMakeId("FXST"), nullptr},  // sFxSet
+};
+
+}  // namespace
+
+void sInitClasses() {
+  if (sHooks.CreateBroker) sHooks.CreateBroker();
+  for (const ClassEntry& c : kBaseClasses)
+    if (c.Make && sHooks.AddClass) sHooks.AddClass(c.Make());
+}
+
+sU32 sBaseClassId(sInt index) { return index >= 0 && index < sBASECLASS_COUNT ? kBaseClasses[index].Id : 0; }
+
+sBool sBaseClassBuilt(sInt index) {
+  return index >= 0 && index < sBASECLASS_COUNT && kBaseClasses[index].Make != nullptr;
+}

@@ -1,0 +1,45 @@
+// Where start-up and the main window reach the other subsystems. A subsystem plugs in by setting its entries
+// here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
+#include "base/_start.hpp"
+
+#include "base/_file.hpp"
+#include "base/_math.hpp"
+#include "base/_object.hpp"
+#include "base/_sound.hpp"
+
+sStartHooks sDefaultStartHooks() {
+  sStartHooks h = {};
+  // Base runtime: math tables, installation folder, packfiles, broker.
+  h.MathInit = sMathInit;
+  h.SetInstallDir = sSetInstallDir;
+  h.ClosePakFiles = sClosePakFiles;
+  h.CreateBroker = [] { new sBroker; };
+  h.AddClass = [](sObject* prototype) { sTheBroker->AddClass(prototype); };
+  h.RegisterMesh = nullptr;
+  h.DestroyBroker = [] { delete sTheBroker; };
+  // Renderer and Direct3D device.
+  h.CreateRenderer = nullptr;
+  h.FreeRenderer = nullptr;
+  h.CreateDevice = nullptr;
+  h.TestCooperativeLevel = nullptr;
+  h.DXExit = nullptr;
+  h.CountStep = nullptr;
+  // Sound engine and video player.
+  h.CreateSoundEngine = sSoundCreateEngine;
+  h.SoundExists = sSoundExists;
+  h.StartSound = sSoundStartEngine;
+  h.KillSoundThread = sSoundKillThread;
+  h.DeleteSoundEngine = sSoundDeleteEngine;
+  h.PauseStream = sSoundPauseStream;
+  h.RestoreSoundBuffers = sSoundRestoreBuffers;
+  h.CreateVideo = nullptr;
+  h.PauseVideo = nullptr;
+  h.DeleteVideo = nullptr;
+  // DirectInput.
+  h.InitInput = nullptr;
+  h.ExitInput = nullptr;
+  h.PollKeyboard = nullptr;
+  return h;
+}
+
+sStartHooks sHooks = sDefaultStartHooks();

@@ -1,0 +1,19 @@
+// The multimedia clock: a 32-bit millisecond counter that wraps after about 49.7 days.
+#pragma once
+
+#include "compat/win32/types.hpp"
+
+constexpr UINT TIMERR_NOERROR = 0;
+
+// Milliseconds since the clock's start, modulo 2^32.
+DWORD timeGetTime();
+// The resolution requests are counted but change nothing: the clock always has 1 ms resolution.
+UINT timeBeginPeriod(UINT period);
+UINT timeEndPeriod(UINT period);
+void Sleep(DWORD milliseconds);
+
+// Tests replace the clock with their own source; nullptr restores the real one. Returns the previous source.
+using larkClockFn = DWORD (*)();
+larkClockFn larkSetClock(larkClockFn clock);
+// Number of timeBeginPeriod calls not yet matched by timeEndPeriod.
+int larkTimePeriodDepth();

@@ -1,0 +1,24 @@
+// Process services: the command line, debugger output, the message box and process exit.
+#pragma once
+
+#include "compat/win32/types.hpp"
+
+// The command line as one text, built by the program's entry from its arguments (larkSetCommandLine).
+LPSTR GetCommandLineA();
+// Joins the arguments after the program name with blanks; arguments holding white space or nothing are quoted.
+void larkSetCommandLine(int argc, char** argv);
+
+// The debugger channel: standard error on Linux.
+void OutputDebugStringA(LPCSTR text);
+
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr int IDOK = 1;
+// An SDL message box when a display exists; otherwise (headless, or the box fails) the caption and text go to
+// standard error. Returns IDOK.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Tests and headless runs can keep every box on standard error.
+void larkSetMessageBoxToStderr(bool always);
+
+// Flushes the standard streams and ends the process at once (no static destructors, no exit handlers).
+[[noreturn]] void ExitProcess(UINT exitCode);
