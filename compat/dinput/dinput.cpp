@@ -123,6 +123,7 @@ struct Hub {
   std::vector<ScriptEvent> script;
   size_t next = 0;
   DWORD start = 0;
+  bool startPending = false;  // the script's clock starts at the first acquisition
   bool padUsed[lark_dinput::kScriptPads] = {};
   PadState pads[lark_dinput::kScriptPads];
   int cursorX = 0, cursorY = 0;
@@ -302,6 +303,7 @@ class Device final : public IDirectInputDevice8A {
     rel_[0] += dx, rel_[1] += dy, rel_[2] += dz;
   }
   HWND CooperativeWindow() const { return window_; }
+  bool Acquired() const { return acquired_; }
   bool Foreground() const { return (coopFlags_ & DISCL_FOREGROUND) != 0; }
 
  private:
@@ -518,7 +520,7 @@ void PlayScript() {
   std::vector<SDL_Event> push;
   {
     std::lock_guard<std::recursive_mutex> g(h.lock);
-    if (h.next >= h.script.size()) return;
+    if (h.startPending || h.next >= h.script.size()) return;
     DWORD now = timeGetTime();
     while (h.next < h.script.size() && int32_t(now - h.start - h.script[h.next].time) >= 0)
       Play(h.script[h.next++]);
@@ -536,6 +538,7 @@ const char* SetScript(const std::string& text) {
   h.script = std::move(events);
   h.next = 0;
   h.start = timeGetTime();
+  h.startPending = std::none_of(h.devices.begin(), h.devices.end(), [](Device* d) { return d->Acquired(); });
   h.cursorX = h.cursorY = 0;
   h.focusLost = nullptr;
   for (int i = 0; i < lark_dinput::kScriptPads; i++) {
@@ -715,8 +718,8 @@ HRESULT Device::SetProperty(REFGUID property, const DIPROPHEADER* header) {
 }
 
 HRESULT Device::Acquire() {
-  PlayScript();
-  std::lock_guard<std::recursive_mutex> g(H().lock);
+  Hub& h = H();
+  std::lock_guard<std::recursive_mutex> g(h.lock);
   if (!format_) return DIERR_INVALIDPARAM;
   if (pad_ && !pad_->Attached()) return DIERR_UNPLUGGED;
   if (Foreground() && (!window_ || GetFocus() != window_)) return DIERR_OTHERAPPHASPRIO;
@@ -724,6 +727,10 @@ HRESULT Device::Acquire() {
   acquired_ = true;
   lost_ = overflow_ = false;
   buffer_.clear();
+  if (h.startPending) {
+    h.startPending = false;
+    h.start = timeGetTime();
+  }
   return DI_OK;
 }
 

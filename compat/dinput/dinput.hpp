@@ -304,8 +304,10 @@ constexpr HRESULT DIERR_NOTBUFFERED = HRESULT(0x80040207u);
 constexpr HRESULT DIERR_UNPLUGGED = HRESULT(0x80040209u);
 constexpr DWORD DIGDD_PEEK = 0x1;
 
-// Replaces the input script with this text (null or empty: no script); its times count from now. The script
-// named by LARK_INPUT_SCRIPT is loaded the same way by the first DirectInput8Create. Returns null on success,
+// Replaces the input script with this text (null or empty: no script). Its times count from now when a device
+// is acquired, else from the first acquisition. Events are played by the reads (GetDeviceState, GetDeviceData,
+// Poll) once their time has come. The script named by LARK_INPUT_SCRIPT is loaded by the first
+// DirectInput8Create. Returns null on success,
 // else the reason ("line 3: unknown key 'FOO'"), and the previous script is kept.
 const char* larkInputSetScript(const char* text);
 // True while scripted events are still waiting for their time.
