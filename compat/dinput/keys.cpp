@@ -262,7 +262,8 @@ uint8_t Upper(uint8_t c) {
 }
 
 // The system layout: the characters SDL reports for each key, with the shifted and AltGr characters of the
-// built-in layout that agrees with them best (SDL gives only the plain character of a key).
+// built-in layout that agrees with them best (SDL gives only the plain character of a key). A key SDL gives no
+// character for keeps the built-in one.
 void BuildSystemLayout() {
   uint32_t plain[kLayoutKeys];
   int germanHits = 0, usHits = 0;
@@ -275,7 +276,7 @@ void BuildSystemLayout() {
   const LayoutKey* base = germanHits > usHits ? kGerman : kUS;
   for (size_t i = 0; i < kLayoutKeys; i++) {
     LayoutKey k = base[i];
-    if (plain[i] != k.plain) {
+    if (plain[i] != 0 && plain[i] != k.plain) {
       k.plain = uint8_t(plain[i]);
       k.shift = Upper(k.plain);
       k.altgr = 0;
