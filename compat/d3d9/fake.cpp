@@ -254,6 +254,7 @@ HRESULT FakeDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD b
   }
   if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = displayMode.Format;
   *params = p;
+  SetDeviceFpuMode(behaviour);
   device = new FakeDevice(this, p, behaviour);
   *out = device;
   return D3D_OK;

@@ -151,6 +151,7 @@ GLenum FaceTarget(const GlImage& img, UINT face) {
 void AllocateLevels(GlImage& img, UINT width, UINT height, UINT faces, UINT levels) {
   GlFormat f = FormatFor(img.format);
   glGenTextures(1, &img.tex);
+  glActiveTexture(GL_TEXTURE7);  // the unit draws never use
   glBindTexture(img.target, img.tex);
   glTexParameteri(img.target, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(img.target, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
@@ -166,6 +167,8 @@ void AllocateLevels(GlImage& img, UINT width, UINT height, UINT faces, UINT leve
         glTexImage2D(t, GLint(l), GLint(f.internal), GLsizei(w), GLsizei(h), 0, f.format, f.type, nullptr);
       }
     }
+  glBindTexture(img.target, 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void DeleteImage(GlImage& img) {
@@ -500,7 +503,7 @@ class GlDevice : public IDirect3DDevice9 {
   // dirty tracking
   bool renderStatesDirty_ = true, programDirty_ = true, vertexDirty_ = true;
   unsigned samplerDirty_ = 0xF;
-  bool texturesDirty_ = true;
+  unsigned texturesDirty_ = 0xF;  // stages whose binding must reach GL
   uint64_t serial_[kGroupCount] = {};
   uint64_t serialCounter_ = 1;
   Program* program_ = nullptr;
@@ -556,7 +559,7 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     return IsRenderableColor(src) && IsRenderableColor(dst) ? D3D_OK : D3DERR_NOTAVAILABLE;
   }
   HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override;
-  HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND focus, DWORD, D3DPRESENT_PARAMETERS* params,
+  HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND focus, DWORD behaviour, D3DPRESENT_PARAMETERS* params,
                        IDirect3DDevice9** out) override {
     if (!params || !out) return D3DERR_INVALIDCALL;
     *out = nullptr;
@@ -575,6 +578,7 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     if (!IsRenderableColor(p.BackBufferFormat)) return D3DERR_INVALIDCALL;
     FitWindow(*ctx, p.BackBufferWidth, p.BackBufferHeight);
     *params = p;
+    SetDeviceFpuMode(behaviour);
     *out = new GlDevice(this, std::move(ctx), info, p);
     return D3D_OK;
   }
@@ -672,7 +676,8 @@ void GlDevice::ReleaseSwapChain() {
 }
 
 void GlDevice::ResetGlState() {
-  renderStatesDirty_ = programDirty_ = vertexDirty_ = texturesDirty_ = true;
+  renderStatesDirty_ = programDirty_ = vertexDirty_ = true;
+  texturesDirty_ = 0xF;
   samplerDirty_ = 0xF;
   for (int g = 0; g < kGroupCount; g++) Bump(UniformGroup(g));
   program_ = nullptr;
@@ -875,7 +880,7 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, temp, 0);
-    texturesDirty_ = true;
+    texturesDirty_ |= 1u;  // the upload used unit 0
   } else {
     AttachColor(readFbo_, GL_READ_FRAMEBUFFER, s);
   }
@@ -944,15 +949,23 @@ HRESULT GlDevice::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) {
   auto* d = static_cast<SurfaceImpl*>(dest);
   if (d->Desc().Format != D3DFMT_A8R8G8B8 || d->user) return D3DERR_INVALIDCALL;
   ctx_->MakeCurrent();
-  UINT w = std::min(d->Desc().Width, front_->Desc().Width), h = std::min(d->Desc().Height, front_->Desc().Height);
+  // The destination is the screen: the window's picture goes where the window is.
+  int wx = 0, wy = 0;
+  if (ctx_->hwnd) SDL_GetWindowPosition(ctx_->window, &wx, &wy);
+  wx = std::max(wx, 0);
+  wy = std::max(wy, 0);
   std::memset(d->Bits(), 0, size_t(d->Pitch()) * d->Rows());
+  if (UINT(wx) >= d->Desc().Width || UINT(wy) >= d->Desc().Height) return D3D_OK;
+  UINT w = std::min(d->Desc().Width - UINT(wx), front_->Desc().Width);
+  UINT h = std::min(d->Desc().Height - UINT(wy), front_->Desc().Height);
   AttachColor(readFbo_, GL_READ_FRAMEBUFFER, front_);
   glPixelStorei(GL_PACK_ROW_LENGTH, GLint(d->Pitch() / 4));
-  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, d->Bits());
+  BYTE* origin = d->Bits() + size_t(wy) * d->Pitch() + size_t(wx) * 4;
+  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, origin);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // Alpha of the front buffer reads as opaque.
   for (UINT y = 0; y < h; y++)
-    for (UINT x = 0; x < w; x++) d->Bits()[size_t(y) * d->Pitch() + x * 4 + 3] = 0xFF;
+    for (UINT x = 0; x < w; x++) origin[size_t(y) * d->Pitch() + x * 4 + 3] = 0xFF;
   return D3D_OK;
 }
 
@@ -1141,7 +1154,7 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   D3DRESOURCETYPE before = textures_[stage] ? textures_[stage]->GetType() : D3DRTYPE_SURFACE;
   D3DRESOURCETYPE after = texture ? texture->GetType() : D3DRTYPE_SURFACE;
   Rebind(textures_[stage], texture);
-  texturesDirty_ = true;
+  texturesDirty_ |= 1u << stage;
   samplerDirty_ |= 1u << stage;
   if (before != after) programDirty_ = true;
   return D3D_OK;
@@ -1268,6 +1281,7 @@ void GlDevice::ApplyRenderStates() {
 void GlDevice::BindTexturesAndSamplers() {
   if (texturesDirty_) {
     for (int i = 0; i < kStages; i++) {
+      if (!(texturesDirty_ & (1u << i))) continue;
       glActiveTexture(GLenum(GL_TEXTURE0 + i));
       IDirect3DBaseTexture9* t = textures_[i];
       glBindTexture(GL_TEXTURE_2D, 0);
@@ -1278,7 +1292,7 @@ void GlDevice::BindTexturesAndSamplers() {
       glBindTexture(img->target, img->tex);
     }
     glActiveTexture(GL_TEXTURE0);
-    texturesDirty_ = false;
+    texturesDirty_ = 0;
   }
   for (int i = 0; i < kStages; i++) {
     if (!(samplerDirty_ & (1u << i))) continue;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "compat/win32/fpu.hpp"
+
 namespace lark_d3d9 {
 
 bool IsBlockFormat(D3DFORMAT f) { return f == D3DFMT_DXT1 || f == D3DFMT_DXT3 || f == D3DFMT_DXT5; }
@@ -63,6 +65,11 @@ D3DMATRIX IdentityMatrix() {
   D3DMATRIX m{};
   m._11 = m._22 = m._33 = m._44 = 1.0f;
   return m;
+}
+
+void SetDeviceFpuMode(DWORD behaviour) {
+  const DWORD fpuPreserve = 0x2;  // D3DCREATE_FPU_PRESERVE
+  if (!(behaviour & fpuPreserve)) _controlfp(_RC_NEAR | _PC_24, _MCW_RC | _MCW_PC);
 }
 
 // ---- surfaces ----

@@ -280,4 +280,8 @@ struct DeviceState {
 
 D3DMATRIX IdentityMatrix();
 
+// What creating a device does to the calling thread's floating-point unit unless asked to preserve it:
+// single precision, rounding to nearest.
+void SetDeviceFpuMode(DWORD behaviour);
+
 }  // namespace lark_d3d9

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/d3d9/fake.hpp"
+#include "compat/win32/fpu.hpp"
 
 using lark_d3d9::FakeDirect3D9;
 
@@ -104,6 +105,22 @@ TEST(FakeFactory, CreationFailuresCapsAndFormats) {
   EXPECT_EQ(fake.CallsNamed("CreateDevice").size(), 3u);
   dev->Release();
   EXPECT_EQ(fake.device, nullptr);
+  d3d->Release();
+}
+
+// Creating a device puts the thread into rounding to nearest unless it asks to keep the FPU mode.
+TEST(FakeFactory, DeviceCreationSetsTheFpuToNearest) {
+  FakeDirect3D9 fake;
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  for (DWORD behaviour : {DWORD(0x50), DWORD(0x52)}) {
+    _controlfp(_RC_DOWN, _MCW_RC);
+    D3DPRESENT_PARAMETERS p = Windowed();
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, behaviour, &p, &dev), D3D_OK);
+    EXPECT_EQ(_controlfp(0, 0) & _MCW_RC, behaviour == 0x50 ? _RC_NEAR : _RC_DOWN) << behaviour;
+    dev->Release();
+  }
+  _controlfp(_RC_NEAR, _MCW_RC);
   d3d->Release();
 }
 
