@@ -115,6 +115,8 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
     if (IsBlockFormat(desc_.Format) && ((rect->left | rect->top) & 3)) return D3DERR_INVALIDCALL;
     r = *rect;
   }
+  if (owner_)
+    if (HRESULT hr = owner_->SurfaceLocking(this, r, flags); FAILED(hr)) return hr;
   BYTE* bits = Bits();
   locked_ = true;
   lockRect_ = r;
@@ -130,6 +132,8 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
 
 HRESULT SurfaceImpl::UnlockRect() {
   if (!locked_) return D3DERR_INVALIDCALL;
+  if (owner_)
+    if (HRESULT hr = owner_->SurfaceUnlocking(this); FAILED(hr)) return hr;
   locked_ = false;
   if (owner_) owner_->SurfaceUnlocked(this, lockRect_, lockFlags_);
   return D3D_OK;
@@ -228,7 +232,8 @@ HRESULT BufferBytes::Lock(void* self, UINT offset, UINT size, void** data, DWORD
   if (offset == 0 && size == 0) size = UINT(bytes.size());
   if (size == 0) size = UINT(bytes.size()) - (offset < bytes.size() ? offset : UINT(bytes.size()));
   if (size_t(offset) + size > bytes.size()) return D3DERR_INVALIDCALL;
-  (void)self;
+  if (owner_)
+    if (HRESULT hr = owner_->BufferLocking(self, offset, size, flags); FAILED(hr)) return hr;
   locked_ = true;
   lockOffset_ = offset;
   lockSize_ = size;
@@ -239,6 +244,8 @@ HRESULT BufferBytes::Lock(void* self, UINT offset, UINT size, void** data, DWORD
 
 HRESULT BufferBytes::Unlock(void* self) {
   if (!locked_) return D3DERR_INVALIDCALL;
+  if (owner_)
+    if (HRESULT hr = owner_->BufferUnlocking(self); FAILED(hr)) return hr;
   locked_ = false;
   if (owner_ && !(lockFlags_ & D3DLOCK_READONLY)) owner_->BufferUnlocked(self, lockOffset_, lockSize_, lockFlags_);
   return D3D_OK;
