@@ -521,15 +521,31 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     // A short-lived probe context tells what the GL offers before any device exists.
     ContextRef probe = MakeContext(nullptr, 16, 16);
     if (probe) info = ReadGlInfo();
+    ReadModes();
+  }
+
+  // The desktop mode and the modes of display 0, largest first as SDL lists them. A display that lists none
+  // of its own (the headless driver) offers the common sizes up to the desktop's.
+  void ReadModes() {
     SDL_DisplayMode dm;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &dm) == 0) {
-      mode = D3DDISPLAYMODE{UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate), D3DFMT_X8R8G8B8};
-      int n = SDL_GetNumDisplayModes(0);
-      for (int i = 0; i < n; i++)
-        if (SDL_GetDisplayMode(0, i, &dm) == 0)
-          modes.push_back(D3DDISPLAYMODE{UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate), D3DFMT_X8R8G8B8});
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0)
+      mode = D3DDISPLAYMODE{UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate ? dm.refresh_rate : 60), D3DFMT_X8R8G8B8};
+    auto add = [&](UINT w, UINT h, UINT hz) {
+      for (const D3DDISPLAYMODE& m : modes)
+        if (m.Width == w && m.Height == h && m.RefreshRate == hz) return;
+      modes.push_back(D3DDISPLAYMODE{w, h, hz, D3DFMT_X8R8G8B8});
+    };
+    int n = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumDisplayModes(0) : 0;
+    for (int i = 0; i < n; i++)
+      if (SDL_GetDisplayMode(0, i, &dm) == 0 && dm.w > 0 && dm.h > 0)
+        add(UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate ? dm.refresh_rate : 60));
+    if (modes.empty()) {
+      static const UINT kSizes[][2] = {{1920, 1080}, {1600, 1200}, {1280, 1024}, {1280, 720},
+                                       {1024, 768},  {800, 600},   {640, 480}};
+      for (const auto& s : kSizes)
+        if (s[0] <= mode.Width && s[1] <= mode.Height) add(s[0], s[1], mode.RefreshRate);
+      add(mode.Width, mode.Height, mode.RefreshRate);
     }
-    if (modes.empty()) modes.push_back(mode);
   }
 
   HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE* m) override {
