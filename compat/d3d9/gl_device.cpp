@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 
@@ -463,10 +465,11 @@ class GlDevice : public IDirect3DDevice9 {
   // Attaches a colour surface (and optionally a depth one) to an FBO; false when the surface has no GL image.
   bool AttachColor(GLuint fbo, GLenum binding, SurfaceImpl* color);
   void BindDrawTarget();
-  bool PrepareDraw();
+  bool PrepareDraw(D3DPRIMITIVETYPE type);
   void ApplyRenderStates();
-  Program* CurrentProgram();
-  Program* LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsInfo, const TranslatedShader* psInfo);
+  Program* CurrentProgram(bool triangles);
+  Program* LinkProgram(GLuint vs, GLuint fs, GLuint gs, const TranslatedShader* vsInfo,
+                       const TranslatedShader* psInfo);
   GLuint CompileShader(GLenum type, const std::string& source);
   void UploadUniforms(Program& p);
   void BindTexturesAndSamplers();
@@ -510,7 +513,8 @@ class GlDevice : public IDirect3DDevice9 {
 
   // caches
   std::unordered_map<std::string, GLuint> shaderCache_;
-  std::unordered_map<uint64_t, Program> programs_;  // by (vertex shader object, fragment shader object)
+  std::map<std::tuple<GLuint, GLuint, GLuint>, Program> programs_;  // by vertex, fragment, geometry shader
+  bool lastTriangles_ = true;
   std::unordered_map<std::string, Program*> ffpPrograms_;
   std::unordered_map<std::string, std::pair<GLuint, TranslatedShader>> translations_;
 };
@@ -1149,7 +1153,8 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
     case D3DRS_LIGHTING: case D3DRS_NORMALIZENORMALS: case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE: case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE:
     case D3DRS_SPECULARENABLE: case D3DRS_FOGENABLE: case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE:
-    case D3DRS_ALPHATESTENABLE: case 141: case 142:
+    case D3DRS_ALPHATESTENABLE: case 141: case 142: case D3DRS_WRAP0: case D3DRS_WRAP1: case D3DRS_WRAP2:
+    case D3DRS_WRAP3:
       programDirty_ = true;
       break;
     default: renderStatesDirty_ = true; break;
@@ -1361,8 +1366,9 @@ GLuint GlDevice::CompileShader(GLenum type, const std::string& source) {
   return s;
 }
 
-Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsInfo, const TranslatedShader* psInfo) {
-  uint64_t key = uint64_t(vs) << 32 | fs;
+Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, GLuint gs, const TranslatedShader* vsInfo,
+                               const TranslatedShader* psInfo) {
+  auto key = std::make_tuple(vs, fs, gs);
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
   Program& p = programs_[key];
@@ -1370,6 +1376,7 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   GLuint prog = glCreateProgram();
   glAttachShader(prog, vs);
   glAttachShader(prog, fs);
+  if (gs) glAttachShader(prog, gs);
   if (vsInfo)
     for (auto& a : vsInfo->attributes) glBindAttribLocation(prog, GLuint(a.second), a.first.c_str());
   glLinkProgram(prog);
@@ -1424,7 +1431,11 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   return &p;
 }
 
-Program* GlDevice::CurrentProgram() {
+Program* GlDevice::CurrentProgram(bool triangles) {
+  if (triangles != lastTriangles_) {
+    lastTriangles_ = triangles;
+    programDirty_ = true;
+  }
   if (!programDirty_ && program_) return program_;
   programDirty_ = false;
   uint8_t kinds[kStages];
@@ -1448,23 +1459,24 @@ Program* GlDevice::CurrentProgram() {
     return &it->second;
   };
   if (!vs_ && !ps_) {
-    FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, false);
+    FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, false, triangles);
     std::string k(reinterpret_cast<const char*>(&key), sizeof key);
     auto it = ffpPrograms_.find(k);
     if (it != ffpPrograms_.end()) return program_ = it->second;
     GLuint vs = CompileShader(GL_VERTEX_SHADER, FfpVertexSource(key));
     GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FfpFragmentSource(key));
-    Program* p = LinkProgram(vs, fs, nullptr, nullptr);
+    GLuint gs = key.wrapTriangles ? CompileShader(GL_GEOMETRY_SHADER, FfpGeometrySource(key)) : 0;
+    Program* p = LinkProgram(vs, fs, gs, nullptr, nullptr);
     ffpPrograms_[k] = p;
     return program_ = p;
   }
-  FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, ps_ != nullptr);
+  FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, ps_ != nullptr, false);
   std::pair<GLuint, TranslatedShader>* v = vs_ ? translate(vs_->tokens, vs_->serial, 0, 0, GL_VERTEX_SHADER) : nullptr;
   std::pair<GLuint, TranslatedShader>* f =
       ps_ ? translate(ps_->tokens, ps_->serial, cubeMask, projectedMask, GL_FRAGMENT_SHADER) : nullptr;
   GLuint vsName = v ? v->first : CompileShader(GL_VERTEX_SHADER, FfpVertexSource(key));
   GLuint fsName = f ? f->first : CompileShader(GL_FRAGMENT_SHADER, FfpFragmentSource(key));
-  return program_ = LinkProgram(vsName, fsName, v ? &v->second : nullptr, f ? &f->second : nullptr);
+  return program_ = LinkProgram(vsName, fsName, 0, v ? &v->second : nullptr, f ? &f->second : nullptr);
 }
 
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
@@ -1576,7 +1588,7 @@ void GlDevice::UploadUniforms(Program& p) {
   }
 }
 
-bool GlDevice::PrepareDraw() {
+bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
   if (!stream_ || !streamStride_) return false;
   ctx_->MakeCurrent();
   BindDrawTarget();
@@ -1585,7 +1597,7 @@ bool GlDevice::PrepareDraw() {
     renderStatesDirty_ = false;
   }
   Program* prev = program_;
-  Program* p = CurrentProgram();
+  Program* p = CurrentProgram(type == D3DPT_TRIANGLELIST);
   if (!p) return false;
   if (p != prev) glUseProgram(p->program);
   UploadUniforms(*p);
@@ -1617,7 +1629,7 @@ GLenum GlPrimitive(D3DPRIMITIVETYPE type) {
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) {
   UINT n = VertexCount(type, count);
   if (!n) return D3DERR_INVALIDCALL;
-  if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+  if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
   glDrawArrays(GlPrimitive(type), GLint(startVertex), GLsizei(n));
   return D3D_OK;
 }
@@ -1628,7 +1640,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
   if (!n || !indices_) return D3DERR_INVALIDCALL;
   if (size_t(startIndex + n) * 2 > static_cast<GlIndexBuffer*>(indices_)->store.bytes.size())
     return D3DERR_INVALIDCALL;
-  if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+  if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * 2), baseVertex);
   return D3D_OK;
