@@ -392,6 +392,10 @@ TEST(TextureRecord, WriteAndReadBothVersions) {
     sStream s(static_cast<const void*>(bad.data()), sInt(bad.size()));
     EXPECT_FALSE(r.Read(s)) << version;
   }
+  for (const Bytes& bad : {Words({2, 0xFFFFFFF0u, 16, 1, 5, 3, 0xFFFFFFFFu, 0, 0}), Words({2, 16, 16, 18, 5, 3, 0xFFFFFFFFu, 0, 0})}) {
+    sStream s(static_cast<const void*>(bad.data()), sInt(bad.size()));
+    EXPECT_FALSE(r.Read(s));
+  }
   const Bytes cut = Words({2, 16, 16, 1, 5, 3, 0xFFFFFFFFu, 0x41414141});  // name without end
   sStream s(static_cast<const void*>(cut.data()), sInt(cut.size()));
   EXPECT_FALSE(r.Read(s));
