@@ -52,7 +52,8 @@ sBitmap* Pattern(sInt format, sInt w, sInt h, sInt levels) {
   auto* p = reinterpret_cast<sU32*>(src->Pixels);
   for (sInt y = 0; y < h; y++)
     for (sInt x = 0; x < w; x++)
-      p[y * w + x] = sU32(((x * 37 + y * 11) & 0xFF) << 24 | (x * 16 & 0xFF) << 16 | (y * 16 & 0xFF) << 8 | ((x ^ y) * 9 & 0xFF));
+      p[y * w + x] = sU32(((x * 37 + y * 11) & 0xFF) << 24 | (x * 16 & 0xFF) << 16 | (y * 16 & 0xFF) << 8 |
+                          ((x ^ y) * 9 & 0xFF));
   src->BuildMips();
   sBitmap* out = new sBitmap;
   out->Create(format, w, h, levels);
@@ -392,7 +393,8 @@ TEST(TextureRecord, WriteAndReadBothVersions) {
     sStream s(static_cast<const void*>(bad.data()), sInt(bad.size()));
     EXPECT_FALSE(r.Read(s)) << version;
   }
-  for (const Bytes& bad : {Words({2, 0xFFFFFFF0u, 16, 1, 5, 3, 0xFFFFFFFFu, 0, 0}), Words({2, 16, 16, 18, 5, 3, 0xFFFFFFFFu, 0, 0})}) {
+  for (const Bytes& bad : {Words({2, 0xFFFFFFF0u, 16, 1, 5, 3, 0xFFFFFFFFu, 0, 0}),
+                           Words({2, 16, 16, 18, 5, 3, 0xFFFFFFFFu, 0, 0})}) {
     sStream s(static_cast<const void*>(bad.data()), sInt(bad.size()));
     EXPECT_FALSE(r.Read(s));
   }
