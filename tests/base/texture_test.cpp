@@ -312,6 +312,27 @@ TEST_F(TextureTest, UploadMipsConvertsIntoTheExistingTexture) {
   b->Release();
 }
 
+TEST_F(TextureTest, UploadStopsAtALevelThatCannotBeLocked) {
+  struct Stubborn : lark_d3d9::TextureImpl {
+    Stubborn() : TextureImpl(8, 8, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr) {}
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+      return level == 2 ? D3DERR_INVALIDCALL : TextureImpl::LockRect(level, locked, rect, flags);
+    }
+  };
+  sBitmap* b = Pattern(sBF_ARGB8888, 8, 8, 4);
+  sTexture t;
+  t.Texture = new Stubborn;
+  t.Width = t.Height = 8;
+  t.Format = sBF_ARGB8888;
+  t.Levels = 4;
+  log.Clear();
+  t.UploadMips(b);
+  EXPECT_EQ(log.Lines(), Strings{"Could not upload mipmap 2 for texture type 5\n"});
+  EXPECT_EQ(LevelBytes(t.Texture, 1), BitmapLevel(b, 1));
+  EXPECT_NE(LevelBytes(t.Texture, 3), BitmapLevel(b, 3));  // not reached
+  b->Release();
+}
+
 TEST_F(TextureTest, BindCreatesOnFirstUseAndGoesThroughTheCache) {
   sBitmap* b = Pattern(sBF_ARGB8888, 8, 8, 16);
   sTexture t;
