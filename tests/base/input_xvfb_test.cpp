@@ -19,6 +19,7 @@
 #include "base/_input.hpp"
 #include "base/_start.hpp"
 #include "compat/dinput/dinput.hpp"
+#include "tests/support/test_window.hpp"
 
 extern char** environ;
 
@@ -97,12 +98,8 @@ struct XTest {
   }
 };
 
-LRESULT TestProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
+using lark_test::PumpMessages;
+void Pump() { PumpMessages(); }
 
 // Pumps until done() holds or the time is up.
 template <typename F>
@@ -129,17 +126,11 @@ TEST(InputXvfb, KeysSentToTheWindowArriveAsInputCodes) {
 
   void* dpy = x.OpenDisplay(server.Display().c_str());
   ASSERT_NE(dpy, nullptr);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = TestProc;
-  wc.lpszClassName = "input_xvfb";
-  RegisterClassA(&wc);
   sShellVars = sShellState{};
-  HWND window = CreateWindowExA(0, "input_xvfb", "input", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window = lark_test::OpenPlainWindow(320, 240);
   ASSERT_NE(window, nullptr);
   sShellVars.Window = window;
   SDL_Window* sdl = larkWindowSDL(window);
-  ShowWindow(window, SW_SHOW);
   // No window manager: the pointer and the input focus are put on the window by hand.
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(sdl, &wx, &wy);
