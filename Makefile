@@ -7,10 +7,16 @@ BUILD ?= build
 deps:
 	@tools/install-deps.sh
 
-# Test build: AddressSanitizer + UndefinedBehaviorSanitizer, then every test.
+# Test build: AddressSanitizer + UndefinedBehaviorSanitizer; the sound thread under ThreadSanitizer; a bounded
+# run of the network packet fuzzer (its log: $(BUILD)/fuzz/run.log); then every unit and end-to-end test.
 test: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DLARK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" > /dev/null
 	cmake --build $(BUILD)/test -j $(JOBS)
+	tests/tsan/run.sh $(BUILD)/tsan
+	@mkdir -p $(BUILD)/fuzz
+	@LARK_FUZZ_DIR=$(BUILD)/fuzz LARK_FUZZ_SECONDS=30 tests/fuzz/run.sh > $(BUILD)/fuzz/run.log 2>&1 \
+	  && echo "packet fuzzer: no crash ($$(grep -m1 -o 'Done [0-9]* runs' $(BUILD)/fuzz/run.log))" \
+	  || { tail -60 $(BUILD)/fuzz/run.log; echo "packet fuzzer FAILED"; exit 1; }
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Optimised build of the programs.
@@ -26,10 +32,8 @@ bench: deps
 data: build
 	$(BUILD)/release/larkdata build $(BUILD)/data
 
-# The game on the free data set (started in an empty folder while the data tool does not exist yet).
-# Options go in ARGS, e.g. make run ARGS="-frames 600".
-run: build
-	@if [ -x $(BUILD)/release/larkdata ]; then $(BUILD)/release/larkdata build $(BUILD)/data; else mkdir -p $(BUILD)/data; fi
+# The game on the free data set. Options go in ARGS, e.g. make run ARGS="-frames 600".
+run: data
 	cd $(BUILD)/data && ../release/larkfell $(ARGS)
 
 clean:

@@ -289,6 +289,15 @@ sBool sBitmap::Read(sStream& s) {
     sLog("sBitmap::Read bad record (compressed size %d)\n", dataSize);
     return false;
   }
+  // Nothing is allocated for a record that the stream cannot hold.
+  if (format != sBF_COMPRESS) {
+    sInt size = 0, levels = 0;
+    LayoutSize(format, width, height, mips, packed, &size, &levels);
+    if (!s.Has(count * 4 + sAlignUp(size, 4))) {
+      sLog("sBitmap::Read record cut short (format %d, %d x %d)\n", format, width, height);
+      return false;
+    }
+  }
   // The power-of-two check of Create looks at the levels held so far; a record is a fresh layout.
   if (!(IsPow2(width) && IsPow2(height))) MipCount = 1;
   PackedFormat = packed;

@@ -102,30 +102,45 @@ class sBitmap : public sObject {
   sBool Write(sStream& s) override;
 
   // ---- layout ----
+  // (Re)allocates for a layout (buffers zeroed); keeps buffers and contents when nothing changes. MipCount
+  // becomes the levels reached (down to 1 x 1, 2 wide for INDEX4, 4 x 4 for DXT). Format 17 reads
+  // PackedFormat, so set it first.
   void Create(sInt format, sInt width, sInt height, sInt mipCount);
+  // Create with the source's size and levels, then Convert with the hextree (0x31 when dithering is asked).
   void CreateFrom(sBitmap* source, sInt format, sBool dither);
   void Clear(sU32 value);
   sInt PaletteBytes() const;  // 0, 1024 or 2048
-  // Pixels of level `level` and its size (level 0 is the top).
+  // Pixels of level `level` (level 0 is the top).
   sU8* LevelPixels(sInt level) const;
 
   // ---- conversion ----
+  // This ARGB8888 bitmap from a source of the same size in any format (top level; DXT every level).
   void ToARGB8888(sBitmap* source);
+  // This bitmap, in its own format, from an ARGB8888 source of the same size with at least as many levels.
   void FromARGB8888(sBitmap* source, sInt mode);
+  // A source of the same size in any format into this bitmap's format, mips built on the way.
   void Convert(sBitmap* source, sInt mode);
+  // A source of any size and format into this bitmap's format, size and levels.
   void ConvertNew(sBitmap* source, sInt mode);
+  // Levels 1 and up of an ARGB8888 bitmap from level 0 (box or point per MipFilterLevels/Invert).
   void BuildMips();
+  // Box-filters every pixel of the lower levels that lies under a rectangle of level 0.
   void BuildMipsRect(sInt x, sInt y, sInt width, sInt height);
+  // A source rectangle of an ARGB8888 bitmap into a rectangle of this one (x1, y1 exclusive): exact area
+  // averaging when shrinking both ways, bilinear otherwise.
   void StretchNew(sBitmap* source, sInt sx0, sInt sy0, sInt sx1, sInt sy1, sInt dx0, sInt dy0, sInt dx1,
                   sInt dy1);
   void StretchCopy(sBitmap* source);
+  // Rows between 32-bit bitmaps (ARGB8888 or ABGR8888); the rectangle must lie inside both (assertion).
   void Blit(sBitmap* source, const sBlitRect& rect);
   void SetAlpha(sInt value);
+  // Colour bytes inside the rectangle := this x source / 255; alpha stays. Both ARGB8888.
   void Modulate(sBitmap* source, const sBlitRect& rect);
   void Uncompress(sBitmap* source);
   void IndexedToARGB8888(sBitmap* source);
   void QuantizePacked(sBitmap* source);
   void QuantizeAlphaFromGrey(sBitmap* source, sInt colours);
+  // The HSV filter of a source of this format and size (ARGB8888 pixels, INDEX8 palette, DXT endpoints).
   void ColorHSV(sBitmap* source, sF32 hue, sF32 saturation, sF32 gamma, sF32 value);
   void DecodeDXT(sBitmap* source);
   void CompressDXT(sBitmap* source, sInt format, sBool oneBitAlpha);
@@ -149,6 +164,8 @@ sBool sLoadBMP(const sChar* name, sBitmap* bitmap);
 sBool sSaveBitmap(sBitmap* bitmap, const sChar* name);
 sBool sLoadPIC(const sChar* name, sBitmap* bitmap);
 sBool sSavePIC(sBitmap* bitmap, const sChar* name);
+// Exchanges the bytes of a 16-bit value (the .pic writer's big-endian words).
+sU16 sSwap16(sU16 v);
 // The format readers on a file image in memory (what sLoadBMP and sLoadPIC run after loading the file).
 sBool sParseBMP(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap);
 sBool sParsePIC(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap);

@@ -2,11 +2,8 @@
 #include "base/_bitmapcodec.hpp"
 
 #include "base/_dxt.hpp"
-#if __has_include("base/_quant.hpp")
-#include "base/_quant.hpp"
-#define LARK_HAVE_QUANT 1
-#endif
 #include "base/_pack.hpp"
+#include "base/_quant.hpp"
 
 void sBitmap::DecodeDXT(sBitmap* source) {
   sVERIFY(Format == sBF_ARGB8888);
@@ -25,7 +22,6 @@ void sBitmap::CompressDXT(sBitmap* source, sInt format, sBool oneBitAlpha) {
   sDxtCompress(Pixels, reinterpret_cast<const sU32*>(source->Pixels), Width, Height, MipCount, format, oneBitAlpha);
 }
 
-#ifdef LARK_HAVE_QUANT
 namespace {
 
 sQuantTarget TargetOf(sBitmap* target) { return {target->Pixels, target->Palette, target->Format == sBF_INDEX4}; }
@@ -37,18 +33,12 @@ sQuantSource SourceOf(sBitmap* source, sBitmap* target) {
 }
 
 }  // namespace
-#endif
 
 void sBitmapQuantizeHextree(sBitmap* target, sBitmap* source, sInt colours) {
   sVERIFY(source->Format == sBF_ARGB8888);
   sVERIFY(target->Format == sBF_INDEX8 || target->Format == sBF_INDEX4);
   sVERIFY(source->Width == target->Width && source->Height == target->Height);
-#ifdef LARK_HAVE_QUANT
   sQuantizeHextree(TargetOf(target), SourceOf(source, target), colours);
-#else
-  (void)colours;
-  sFatal("sQuantizeHextree: no quantizer in this build");
-#endif
 }
 
 void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
@@ -63,7 +53,6 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
     case sBCM_ALPHAFROMGREY:
       target->QuantizeAlphaFromGrey(source, colours);
       return;
-#ifdef LARK_HAVE_QUANT
     case sBCM_MEDIANCUT:
       sQuantizeMedianCut(TargetOf(target), SourceOf(source, target), colours, dither);
       return;
@@ -78,13 +67,6 @@ void sBitmapQuantizeByMode(sBitmap* target, sBitmap* source, sInt mode) {
         sQuantizeNeural(TargetOf(target), SourceOf(source, target), 1);
       }
       return;
-#else
-    case sBCM_MEDIANCUT:
-    case sBCM_OCTREE:
-    case sBCM_NEURAL:
-      (void)dither;
-      sFatal("sBitmap: no quantizer in this build");
-#endif
   }
   // Any other method converts nothing.
 }

@@ -4,6 +4,8 @@
 #include "base/_bitmap.hpp"
 #include "base/_file.hpp"
 
+sU16 sSwap16(sU16 v) { return sU16((v >> 8) | (v << 8)); }
+
 namespace {
 
 // Largest side accepted from an image file.
@@ -36,10 +38,7 @@ void PutLe16(std::vector<sU8>& out, sU32 v) {
 void PutLe32(std::vector<sU8>& out, sU32 v) {
   for (sInt i = 0; i < 4; i++) out.push_back(sU8(v >> (8 * i)));
 }
-void PutBe16(std::vector<sU8>& out, sU32 v) {
-  out.push_back(sU8(v >> 8));
-  out.push_back(sU8(v));
-}
+void PutBe16(std::vector<sU8>& out, sU32 v) { PutLe16(out, sSwap16(sU16(v))); }
 void PutBe32(std::vector<sU8>& out, sU32 v) {
   for (sInt i = 3; i >= 0; i--) out.push_back(sU8(v >> (8 * i)));
 }
@@ -57,8 +56,6 @@ const sChar* Extension(const sChar* name) {
 }
 
 }  // namespace
-
-sU16 sSwap16(sU16 v) { return sU16((v >> 8) | (v << 8)); }
 
 // ---- .bmp ----
 
@@ -319,6 +316,11 @@ sBool sParsePIC(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap) 
     if (chained1 != 0 || size1 != 8 || mask1 != 0x10 || (type0 == 2 && type1 != 2)) PicError(name);
     alpha = true;
   }
+  // The pixels must be able to come from the rest of the file before anything is allocated: 3 or 4 bytes
+  // per pixel uncompressed, at least one run (4 bytes) per row and channel group run-length coded.
+  sS64 left = r.End - r.Pos, pixels = sS64(width) * height;
+  if (pixels > (1 << 26) || (type0 == 2 ? sS64(height) * (alpha ? 6 : 4) > left : pixels * (alpha ? 4 : 3) > left))
+    PicError(name);
   CreateSingle(bitmap, sBF_ARGB8888, width, height);
 
   const sInt rgb[3] = {2, 1, 0};  // red, green, blue into memory order blue, green, red, alpha

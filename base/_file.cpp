@@ -25,6 +25,9 @@ sChar gRegBuffer[256];
 sChar gDirPath[4096];
 sChar gProjectPath[128];
 
+// All buffers handed to callers come from here and go back through sFreeFile.
+sU8* AllocFile(sU32 bytes) { return new sU8[bytes ? bytes : 1]; }
+
 sU32 ReadU32(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
 
 sPakEntry EntryAt(const PakSlot& s, sU32 index) {
@@ -84,10 +87,10 @@ sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
     sLog("Read Failed with %d (%x)\n", sInt(err), sInt(err));
     return nullptr;
   }
-  sU8* dest = buffer ? buffer : new sU8[length > 0 ? length : 1];
+  sU8* dest = buffer ? buffer : AllocFile(length);
   if (!ReadDisk(h, dest, length, err)) {
     sLog("Read Failed with %d (%x)\n", sInt(err), sInt(err));
-    if (!buffer) delete[] dest;
+    if (!buffer) sFreeFile(dest);
     return nullptr;
   }
   if (size) *size = sInt(length);
@@ -97,13 +100,15 @@ sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
 // A buffer of `bytes` bytes plus a 16-bit terminator (and a zero pad byte for odd sizes).
 sChar16* NewTextBuffer(sU32 bytes) {
   sU32 units = (bytes + 3) / 2;
-  sChar16* text = new sChar16[units];
+  sChar16* text = reinterpret_cast<sChar16*>(AllocFile(units * 2));
   text[units - 1] = 0;
   if (units >= 2) text[units - 2] = 0;
   return text;
 }
 
 }  // namespace
+
+void sFreeFile(void* data) { delete[] static_cast<sU8*>(data); }
 
 // ---- packfiles ----
 
@@ -141,15 +146,17 @@ void sClosePakFiles() {
   }
 }
 
-sBool sFindPakEntry(const sChar* name, sInt* slot, sPakEntry* entry) {
+namespace {
+
+// The first entry of that name in slot order; logs "file <%s> not found!\n" when there is none.
+sBool FindEntry(const sChar* name, sInt& slot, sU32& index) {
   for (sInt i = 0; i < sMAX_PAKFILES; i++) {
     const PakSlot& s = gSlots[i];
     if (!s.InUse) continue;
     for (sU32 e = 0; e < s.Count; e++) {
-      sPakEntry pe = EntryAt(s, e);
-      if (sStrICmp(name, reinterpret_cast<const sChar*>(s.Directory + pe.NameOffset)) == 0) {
-        if (slot) *slot = i;
-        if (entry) *entry = pe;
+      if (sStrICmp(name, reinterpret_cast<const sChar*>(s.Directory + EntryAt(s, e).NameOffset)) == 0) {
+        slot = i;
+        index = e;
         return true;
       }
     }
@@ -158,7 +165,32 @@ sBool sFindPakEntry(const sChar* name, sInt* slot, sPakEntry* entry) {
   return false;
 }
 
-sBool sReadPakEntry(sFileHandle file, const sPakEntry& entry, sU8* dest) {
+// Reads a found entry into dest (fatal "error reading <%s>\n" when that fails); a 'k' entry that ended early
+// at its end marker keeps its produced size in the directory in memory. Returns the size.
+sU32 ReadFound(const sChar* name, sInt slot, sU32 index, sU8* dest, sU8* allocated) {
+  PakSlot& s = gSlots[slot];
+  sPakEntry entry = EntryAt(s, index);
+  if (!sReadPakEntry(s.File, entry, dest)) {
+    sFreeFile(allocated);
+    sFatal("error reading <%s>\n", name);
+  }
+  sU8* field = s.Directory + kHeaderSize + index * kEntrySize + 4;
+  for (sInt i = 0; i < 4; i++) field[i] = sU8(entry.UnpackedSize >> (8 * i));
+  return entry.UnpackedSize;
+}
+
+}  // namespace
+
+sBool sFindPakEntry(const sChar* name, sInt* slot, sPakEntry* entry) {
+  sInt s;
+  sU32 index;
+  if (!FindEntry(name, s, index)) return false;
+  if (slot) *slot = s;
+  if (entry) *entry = EntryAt(gSlots[s], index);
+  return true;
+}
+
+sBool sReadPakEntry(sFileHandle file, sPakEntry& entry, sU8* dest) {
   sU8 method = sU8(entry.Method & 0xFF);
   if (method != '0' && method != 'b' && method != 'k') sFatal("unknown pack format");
   if (entry.UnpackedSize > 0x7FFFFFFFu || entry.PackedSize > 0x7FFFFFFFu) return false;
@@ -169,11 +201,17 @@ sBool sReadPakEntry(sFileHandle file, const sPakEntry& entry, sU8* dest) {
   if (!sFileSeek(file, entry.Offset)) return false;
   if (method == '0') return sFileRead(file, dest, sInt(entry.UnpackedSize));
   sInt packedSize = sInt(entry.PackedSize);
-  sInt size = sInt(entry.UnpackedSize);
   sU8* packed = new sU8[packedSize > 0 ? packedSize : 1];
   sBool ok = sFileRead(file, packed, packedSize);
-  if (ok && method == 'b') ok = sUnpackBits(packed, dest, packedSize, &size);
-  if (ok && method == 'k') ok = sUnpackRange(packed, dest, packedSize, &size) && size == sInt(entry.UnpackedSize);
+  if (ok && method == 'b') {
+    sInt size = sInt(entry.UnpackedSize);
+    ok = sUnpackBits(packed, dest, packedSize, &size);
+  } else if (ok) {
+    sRangeUnpacker k(packedSize, sInt(entry.UnpackedSize));
+    sInt produced = k.Run(dest, packed);
+    ok = k.Result() == sRangeUnpacker::OUTPUT_FULL || k.Result() == sRangeUnpacker::END_MARKER;
+    if (ok) entry.UnpackedSize = sU32(produced);
+  }
   delete[] packed;
   return ok;
 }
@@ -181,32 +219,28 @@ sBool sReadPakEntry(sFileHandle file, const sPakEntry& entry, sU8* dest) {
 sU8* sLoadFile(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
   if (name[0] == '$') return sLoadFileDisk(name, size, buffer, bufferSize);
   sInt slot;
-  sPakEntry entry;
-  if (!sFindPakEntry(name, &slot, &entry)) return nullptr;
+  sU32 index;
+  if (!FindEntry(name, slot, index)) return nullptr;
+  sPakEntry entry = EntryAt(gSlots[slot], index);
   if (entry.UnpackedSize > 0x7FFFFFFFu || (buffer && bufferSize >= 0 && entry.UnpackedSize > sU32(bufferSize)))
     sFatal("error reading <%s>\n", name);
-  sU8* dest = buffer ? buffer : new sU8[entry.UnpackedSize ? entry.UnpackedSize : 1];
-  if (!sReadPakEntry(gSlots[slot].File, entry, dest)) {
-    if (!buffer) delete[] dest;
-    sFatal("error reading <%s>\n", name);
-  }
-  if (size) *size = sInt(entry.UnpackedSize);
+  sU8* dest = buffer ? buffer : AllocFile(entry.UnpackedSize);
+  sU32 length = ReadFound(name, slot, index, dest, buffer ? nullptr : dest);
+  if (size) *size = sInt(length);
   return dest;
 }
 
 sChar16* sLoadTextRaw(const sChar* name) {
   sInt slot;
-  sPakEntry entry;
-  if (!sFindPakEntry(name, &slot, &entry)) return nullptr;
+  sU32 index;
+  if (!FindEntry(name, slot, index)) return nullptr;
+  sPakEntry entry = EntryAt(gSlots[slot], index);
   if (entry.UnpackedSize > 0x7FFFFFF0u) sFatal("error reading <%s>\n", name);
   sChar16* text = NewTextBuffer(entry.UnpackedSize);
   sU8* bytes = reinterpret_cast<sU8*>(text);
-  if (!sReadPakEntry(gSlots[slot].File, entry, bytes)) {
-    delete[] text;
-    sFatal("error reading <%s>\n", name);
-  }
-  bytes[entry.UnpackedSize] = 0;
-  bytes[entry.UnpackedSize + 1] = 0;
+  sU32 length = ReadFound(name, slot, index, bytes, bytes);
+  bytes[length] = 0;
+  bytes[length + 1] = 0;
   return text;
 }
 
@@ -276,7 +310,7 @@ sChar16* sLoadTextDisk(const sChar* name) {
   DWORD err = 0;
   if (!ReadDisk(h, bytes, length, err)) {
     sLog("Read %s Failed with %d (%x)\n", name, sInt(err), sInt(err));
-    delete[] text;
+    sFreeFile(text);
     return nullptr;
   }
   bytes[length] = 0;
@@ -355,14 +389,19 @@ sDirEntry* sReadDir(const sChar* folder) {
   HANDLE find = FindFirstFileA(gDirPath, &fd);
   if (find == INVALID_HANDLE_VALUE) return nullptr;
   sInt capacity = 64, count = 0;
-  sDirEntry* list = new sDirEntry[capacity + 1]();
+  auto newList = [](sInt n) {
+    sU8* bytes = AllocFile(sU32(n + 1) * sU32(sizeof(sDirEntry)));
+    sMemSet(bytes, 0, sInt(sizeof(sDirEntry)) * (n + 1));
+    return reinterpret_cast<sDirEntry*>(bytes);
+  };
+  sDirEntry* list = newList(capacity);
   do {
     if (sStrCmp(fd.cFileName, ".") == 0 || sStrCmp(fd.cFileName, "..") == 0) continue;
     sVERIFY(count < sMAX_DIR_ENTRIES);
     if (count == capacity) {
-      sDirEntry* bigger = new sDirEntry[capacity * 2 + 1]();
+      sDirEntry* bigger = newList(capacity * 2);
       for (sInt i = 0; i < count; i++) bigger[i] = list[i];
-      delete[] list;
+      sFreeFile(list);
       list = bigger;
       capacity *= 2;
     }

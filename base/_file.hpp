@@ -2,13 +2,16 @@
 // letter mapping, atomic whole-file saving, thin file wrappers, folder listing, the current folder and the
 // installation folder from the registry.
 //
-// Buffers these calls allocate are arrays: free them with delete[] (sU8* and sChar16* results, and the
-// sDirEntry array of sReadDir).
+// Every buffer these calls allocate (file data, texts, folder listings) is freed with sFreeFile.
 #pragma once
 
 #include "base/_types.hpp"
 
 using sFileHandle = void*;  // 0 is no file
+
+// Frees a buffer that sLoadFile, sLoadFileDisk, LoadSaveFile, the text loaders or sReadDir allocated; null is
+// ignored.
+void sFreeFile(void* data);
 
 // ---- packfiles ----
 
@@ -34,8 +37,10 @@ void sClosePakFiles();
 // differ). Logs "file <%s> not found!\n" and returns false when no packfile holds it.
 sBool sFindPakEntry(const sChar* name, sInt* slot, sPakEntry* entry);
 // Reads an entry's data, unpacked, into dest (UnpackedSize bytes). False when the seek or the read fails, or
-// the packed data are cut short or corrupt. An unknown method is fatal "unknown pack format".
-sBool sReadPakEntry(sFileHandle file, const sPakEntry& entry, sU8* dest);
+// the packed data are cut short or corrupt. A 'k' stream that ends at its end marker before UnpackedSize
+// bytes stores the size it produced in entry.UnpackedSize (the loaders keep it in the directory in memory
+// and report it). An unknown method is fatal "unknown pack format".
+sBool sReadPakEntry(sFileHandle file, sPakEntry& entry, sU8* dest);
 
 // Loads a whole file: from disk when the name begins with "$" (sLoadFileDisk), else from the packfiles (null
 // with the lookup's log line when it is not there; a failed read is fatal "error reading <%s>\n"). Fills the

@@ -54,7 +54,7 @@ void sNetServerBrowser::AddGame(sNetJob* job) {
   for (sInt i = 0; i < Games.Count(); i++)
     if (sNetSameHost(Games.At(i)->Sender, job->Sender)) return;
   if (Games.Count() >= sNET_GAMES_MAX) {
-    sLog("NETWORK: game list full, game at %s dropped\n", sNetAddressText(job->Sender));
+    sNetLogDrop("NETWORK: game list full, game at %s dropped\n", sNetAddressText(job->Sender));
     return;
   }
   Games.PushBack(job);
@@ -67,7 +67,7 @@ sNetJob* sNetServerBrowser::TakeServerList(const sNetJob* job, sInt* next) {
   const sU8* cursor = job->Data;
   sBool read = entry.ReadPacket(cursor, sNET_JOB_DATA, nullptr);
   if (!read || entry.Size < sU32(kEntryHead) || entry.Size > sU32(sNET_JOB_DATA - 8)) {
-    sLog("NETWORK: sNBJ_SETSERVERLIST data is too big for a job\n");
+    sNetLogDrop("NETWORK: sNBJ_SETSERVERLIST data is too big for a job\n");
     return nullptr;
   }
   // The address must be terminated dotted text: a server-chosen name is never looked up.
@@ -80,7 +80,7 @@ sNetJob* sNetServerBrowser::TakeServerList(const sNetJob* job, sInt* next) {
   sU32 addr = 0;
   if (length < kEntryAddress) text[length] = 0;
   if (length == kEntryAddress || !sNetParseDotted(text, &addr)) {
-    sLog("NETWORK: server-list entry with a bad address dropped\n");
+    sNetLogDrop("NETWORK: server-list entry with a bad address dropped\n");
     return nullptr;
   }
   *next = sInt(ReadWord(entry.Data + kEntryAddress));
@@ -95,8 +95,7 @@ void sNetServerBrowser::ReadLan() {
   sNetDatagram d;
   while (LanSocket->NextPacket(&d)) {
     sNetJob* job = new sNetJob;
-    if (sNetDecodeJob(d.Data, d.Size, d.From, job)) AddGame(job);
-    else sLog("NETWORK: datagram of %d bytes from %s dropped\n", d.Size, sNetAddressText(d.From));
+    if (sNetTakeJob(d, job)) AddGame(job);
     job->Release();
   }
 }
@@ -106,14 +105,11 @@ void sNetServerBrowser::ReadServer() {
   sNetDatagram d;
   while (ServerSocket->NextPacket(&d)) {
     if (!ServerSocket->DestinationValid || !sNetSameAddress(d.From, ServerSocket->Destination)) {
-      sLog("NETWORK: datagram from %s (not the server list) dropped\n", sNetAddressText(d.From));
+      sNetLogDrop("NETWORK: datagram from %s (not the server list) dropped\n", sNetAddressText(d.From));
       continue;
     }
     sNetJob job;
-    if (!sNetDecodeJob(d.Data, d.Size, d.From, &job)) {
-      sLog("NETWORK: datagram of %d bytes from %s dropped\n", d.Size, sNetAddressText(d.From));
-      continue;
-    }
+    if (!sNetTakeJob(d, &job)) continue;
     sInt next = 0;
     sNetJob* game = TakeServerList(&job, &next);
     if (!game) continue;

@@ -114,19 +114,19 @@ sBool sNetSession::CheckJob(const sNetJob& job) {
   switch (job.Kind) {
     case sNJ_JOINED:
       if (sInt(job.DataWord(0)) < 0) {
-        sLog("NETWORK: joined job with invalid id %d dropped\n", sInt(job.DataWord(0)));
+        sNetLogDrop("NETWORK: joined job with invalid id %d dropped\n", sInt(job.DataWord(0)));
         return false;
       }
       return true;
     case sNJ_UPDATE: {
       sInt count = SharedData ? SharedData->Buffers.Count() : 0;
       if (job.Index < 0 || job.Index >= count) {
-        sLog("NETWORK: update of buffer %d dropped (%d buffers)\n", job.Index, count);
+        sNetLogDrop("NETWORK: update of buffer %d dropped (%d buffers)\n", job.Index, count);
         return false;
       }
       sU32 size = job.DataWord(1);
       if ((size & 3) != 0 || size > sU32(sNET_JOB_DATA - 8)) {
-        sLog("NETWORK: update of buffer %d with bad size %d dropped\n", job.Index, sInt(size));
+        sNetLogDrop("NETWORK: update of buffer %d with bad size %d dropped\n", job.Index, sInt(size));
         return false;
       }
       return true;
@@ -360,7 +360,7 @@ void sNetHost::HandleDatagram(sNetJob* job) {
       return;
     }
     if (Active.At(i)->Id == job->Id && !sNetSameAddress(Active.At(i)->ClientAddress, job->Sender))
-      sLog("NETWORK: job for client %d from another address (%s) dropped\n", job->Id,
+      sNetLogDrop("NETWORK: job for client %d from another address (%s) dropped\n", job->Id,
            sNetAddressText(job->Sender));
   }
   if (Free.Count() == 0 || job->Id != -2) {
@@ -373,7 +373,6 @@ void sNetHost::HandleDatagram(sNetJob* job) {
     if (Free.At(i)->Id < s->Id) s = Free.At(i);
   Move(s, Free, Reserved);
   s->ClientAddress = job->Sender;
-  s->HasClientAddress = true;
   sLog("**** NEU %d reserviert (%d)\n", s->Id, sInt(job->Kind));
   LogCounts();
   sNetJob* joined = new sNetJob(0, sNJ_JOINED, 0, s->Id, 0, 0);
@@ -391,8 +390,7 @@ void sNetHost::Poll() {
   sNetDatagram d;
   while (ListenSocket->NextPacket(&d)) {
     sNetJob* job = new sNetJob;
-    if (sNetDecodeJob(d.Data, d.Size, d.From, job)) HandleDatagram(job);
-    else sLog("NETWORK: datagram of %d bytes from %s dropped\n", d.Size, sNetAddressText(d.From));
+    if (sNetTakeJob(d, job)) HandleDatagram(job);
     job->Release();
   }
 
@@ -405,7 +403,6 @@ void sNetHost::Poll() {
       s->AddRef();
       Listener->OnDisconnect(s);
       s->ResetState();
-      s->HasClientAddress = false;
       Move(s, Active, Free);
       sLog("%d wieder im freien Pool (aus active)\n", s->Id);
       LogCounts();
@@ -418,17 +415,16 @@ void sNetHost::Poll() {
   for (sInt i = 0; i < Reserved.Count();) {
     sNetClientSession* s = Reserved.At(i);
     s->AddRef();
-    if (s->Current->Kind == sNJ_NONE && s->Queue.Count() == 0) {
+    if (s->State != 0 || sInt(s->Elapsed() - s->LastReceived) > sNET_TIMEOUT) {  // left, or silent
+      s->ResetState();
+      Move(s, Reserved, Free);
+      sLog("%d wieder im freien Pool (aus reserved)\n", s->Id);
+      LogCounts();
+    } else if (s->Current->Kind == sNJ_NONE && s->Queue.Count() == 0) {  // the joined job was acknowledged
       s->ResetState();
       Move(s, Reserved, Active);
       Listener->OnConnect(s);
       sLog("%d aktiv.\n", s->Id);
-      LogCounts();
-    } else if (sInt(s->Elapsed() - s->LastReceived) > sNET_TIMEOUT) {
-      s->ResetState();
-      s->HasClientAddress = false;
-      Move(s, Reserved, Free);
-      sLog("%d wieder im freien Pool (aus reserved)\n", s->Id);
       LogCounts();
     } else {
       i++;
@@ -522,19 +518,31 @@ void sNetRemoteClient::HandleJob(sNetJob* job) {
   ReceivedJob = 1;
 }
 
+sBool sNetRemoteClient::FromHost(const sNetAddress& from) {
+  if (!PeerSocket->DestinationValid) return false;
+  if (sNetSameAddress(from, PeerSocket->Destination)) return true;
+  // Aimed at a broadcast address, the client takes the first host that answers on the game port; once it
+  // has joined, its acknowledgement has made that host the destination.
+  if (Id >= 0 || from.Port != PeerSocket->Destination.Port) return false;
+  sChar text[64];
+  sWStrToStr(text, sNetGetSettings().Broadcast, 64);
+  sU32 broadcast = 0;
+  return PeerSocket->Destination.Addr == 0xFFFFFFFFu ||
+         (sNetParseDotted(text, &broadcast) && PeerSocket->Destination.Addr == broadcast);
+}
+
 void sNetRemoteClient::Poll() {
   Acknowledged = 0;
   ReceivedJob = 0;
   PeerSocket->Receive();
   sNetDatagram d;
   while (PeerSocket->NextPacket(&d)) {
-    if (!PeerSocket->DestinationValid || !sNetSameAddress(d.From, PeerSocket->Destination)) {
-      sLog("NETWORK: datagram from %s (not the host) dropped\n", sNetAddressText(d.From));
+    if (!FromHost(d.From)) {
+      sNetLogDrop("NETWORK: datagram from %s (not the host) dropped\n", sNetAddressText(d.From));
       continue;
     }
     sNetJob* job = new sNetJob;
-    if (sNetDecodeJob(d.Data, d.Size, d.From, job)) HandleJob(job);
-    else sLog("NETWORK: datagram of %d bytes from %s dropped\n", d.Size, sNetAddressText(d.From));
+    if (sNetTakeJob(d, job)) HandleJob(job);
     job->Release();
   }
 

@@ -1,5 +1,6 @@
 // UDP transport: settings, clock, Winsock start-up, sockets, jobs, data packets and the default listener.
 #include "base/_network.hpp"
+#include "base/_start.hpp"
 
 
 #include <cstdlib>
@@ -137,6 +138,31 @@ sBool sNetSetAddress(const sChar* host, sInt port, sNetAddress* address) {
   }
   *address = MakeAddress(addr, port);
   return found;
+}
+
+// ---- log lines of dropped input ----
+
+void sNetLogDrop(const sChar* format, ...) {
+  static sU32 windowStart = 0;
+  static sInt lines = 0, left = 0;
+  sU32 now = sGetTime();
+  if (now - windowStart >= 1000) {
+    if (left) sLog("NETWORK: %d more dropped\n", left);
+    windowStart = now;
+    lines = 0;
+    left = 0;
+  }
+  if (lines >= sNET_DROP_LINES) {
+    left++;
+    return;
+  }
+  lines++;
+  sChar text[512];
+  va_list args;
+  va_start(args, format);
+  sVSPrintF(text, sizeof(text), format, args);
+  va_end(args);
+  sLog("%s", text);
 }
 
 // ---- Winsock holder ----
@@ -340,6 +366,12 @@ sBool sNetDecodeJob(const sU8* bytes, sInt size, const sNetAddress& from, sNetJo
   job->ReadPacket(cursor, nullptr);
   job->Sender = from;
   return true;
+}
+
+sBool sNetTakeJob(const sNetDatagram& datagram, sNetJob* job) {
+  if (sNetDecodeJob(datagram.Data, datagram.Size, datagram.From, job)) return true;
+  sNetLogDrop("NETWORK: datagram of %d bytes from %s dropped\n", datagram.Size, sNetAddressText(datagram.From));
+  return false;
 }
 
 // ---- data packets ----

@@ -24,7 +24,7 @@ struct sNetSettings {
 const sNetSettings& sNetGetSettings();
 void sNetSetSettings(const sNetSettings& settings);
 
-// ---- object base and lists ----
+// ---- lists ----
 
 // A typed view of an sList it owns: the list holds one reference on each item.
 template <class T>
@@ -65,6 +65,13 @@ const sChar* sNetAddressText(const sNetAddress& address);
 // Family 2, the port and the address of the text: dotted text directly, any other text resolved by name.
 // Returns whether the text gave an address.
 sBool sNetSetAddress(const sChar* host, sInt port, sNetAddress* address);
+
+// ---- log lines of dropped input ----
+
+// Logs a line about input that was dropped; at most sNET_DROP_LINES lines a second, then one line with the
+// number of lines left out.
+constexpr sInt sNET_DROP_LINES = 32;
+void sNetLogDrop(const sChar* format, ...);
 
 // ---- Winsock start and stop ----
 
@@ -157,6 +164,8 @@ class sNetJob : public sObject {
 
 // Makes a job of a datagram (size exactly 276, sender copied); false for any other size.
 sBool sNetDecodeJob(const sU8* bytes, sInt size, const sNetAddress& from, sNetJob* job);
+// The same for a received datagram; one of any other size is dropped with a log line.
+sBool sNetTakeJob(const sNetDatagram& datagram, sNetJob* job);
 
 class sNetPacketData : public sObject {
  public:
@@ -258,7 +267,6 @@ class sNetClientSession : public sNetSession {
   sNetList<sNetJob> Incoming;
   sNetSharedData* Prototype = nullptr;
   sNetAddress ClientAddress;  // where this client's jobs come from, while it is reserved or active
-  sBool HasClientAddress = false;
 
  private:
   void SendRequest(sNetJob* job, sNetSocket* socket);
@@ -311,6 +319,7 @@ class sNetRemoteClient : public sNetSession {
 
   sBool Connect();  // resolves the address text on the game port; false when it gives no address
   void HandleJob(sNetJob* job);
+  sBool FromHost(const sNetAddress& from);  // whether a datagram from there may be taken in
 
   sU8 Acknowledged = 0;
   sU8 ReceivedJob = 0;

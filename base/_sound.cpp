@@ -7,6 +7,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "base/_file.hpp"
 #include "base/_start.hpp"
 #include "compat/dsound/dsound.hpp"
 #include "compat/win32/clock.hpp"
@@ -58,6 +59,12 @@ sU32 ReadU32(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) <<
 sInt BankVolume(sU32 linear) {
   if (linear == 0) return -10000;
   return sInt(1000.0f * std::log10(sF32(linear) / 65536.0f));
+}
+
+// Sample volume + given volume, clamped to -10000..0 (summed wide: both may be any value).
+sInt SumVolume(sInt sample, sInt given) {
+  sS64 v = sS64(sample) + given;
+  return v > 0 ? 0 : (v < -10000 ? -10000 : sInt(v));
 }
 
 void CheckFreq(sInt f) {
@@ -172,7 +179,7 @@ void sSoundVoice::Play(sInt frequency, sInt volume, sInt pan) {
   Buffer->SetCurrentPosition(0);
   Buffer->SetFrequency(DWORD(frequency));
   Frequency = frequency;
-  Volume = sClamp(Sample->Volume + volume, 0, -10000);
+  Volume = SumVolume(Sample->Volume, volume);
   Buffer->SetVolume(Volume);
   Pan = sInt(sS64(pan) * 10000 / 65536);
   Buffer->SetPan(Pan);
@@ -193,7 +200,7 @@ void sSoundVoice::SetVolume(sInt volume) {
   CheckVolume(volume);
   if (!Buffer) return;
   sVERIFY(Busy);
-  Volume = sClamp(Sample->Volume + volume, 0, -10000);
+  Volume = SumVolume(Sample->Volume, volume);
   Buffer->SetVolume(Volume);
 }
 
@@ -400,8 +407,9 @@ sBool sSoundEngine::CreateSample(sInt id, const void* data, sInt size, sU32 flag
   s.Volume = volume;
   s.Rate = rate;
   s.Size = size;
-  s.BytesPerSecond = (1 + s.Stereo) * rate * 2;
-  s.Duration = sU32(sU64(sU32(size)) * 1000 / sU64(sU32(s.BytesPerSecond)));
+  sU64 bytesPerSecond = sU64(1 + s.Stereo) * sU64(rate) * 2;
+  s.BytesPerSecond = sInt(bytesPerSecond);
+  s.Duration = sU32(sU64(size) * 1000 / bytesPerSecond);
   s.Data = new sU8[size > 0 ? size : 1];
   if (size > 0) sMemCopy(s.Data, data, size);
 
@@ -484,6 +492,14 @@ sBool sSoundEngine::LoadBank(const void* image, sInt size) {
     offset += bytes;
   }
   return true;
+}
+
+sBool sSoundEngine::LoadBankFile(const sChar* name) {
+  sInt size = 0;
+  sU8* image = sLoadFile(name, &size);
+  sBool ok = LoadBank(image, size);  // a missing bank is the game's data missing: a fatal assertion
+  delete[] image;
+  return ok;
 }
 
 void sSoundEngine::FreeAllSamples() {
@@ -678,7 +694,7 @@ sInt sSoundEngine::GetStreamPosition() {
     StreamBuffer->GetCurrentPosition(&play, nullptr);
     sInt cursor = sInt(play / 4);
     if (cursor < FillPos) cursor += Length;
-    pos = FrameTotal + (cursor - FillPos);
+    pos = sInt(sU32(FrameTotal) + sU32(cursor - FillPos));
   }
   SoundUnlock();
   return pos;
@@ -703,7 +719,7 @@ void sSoundEngine::StreamStep() {
     DWORD n1 = 0, n2 = 0;
     if (n > 0 && SUCCEEDED(StreamBuffer->Lock(DWORD(FillPos) * 4, DWORD(n) * 4, &p1, &n1, &p2, &n2, 0))) {
       FillPos = (FillPos + n) % Length;
-      FrameTotal += n;
+      FrameTotal = sInt(sU32(FrameTotal) + sU32(n));  // wraps after 13 hours at 44100 Hz instead of overflowing
       if (n1) Fill(static_cast<sS16*>(p1), sInt(n1 / 4));
       if (p2 && n2) Fill(static_cast<sS16*>(p2), sInt(n2 / 4));
       StreamBuffer->Unlock(p1, n1, p2, n2);

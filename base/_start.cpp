@@ -332,6 +332,7 @@ sInt WinMain(HINSTANCE instance, HINSTANCE, sChar* commandLine, sInt) {
   sLogSinkFn previousSink = sSetLogSink(AppLog);
   sFatalFn previousFatal = sSetFatalHandler(CriticalErrorProc);
   UINT previousFpu = _controlfp(0, 0);
+  sVERIFY(sApp != nullptr);
 
   s = sShellState{};
   s.Instance = instance;

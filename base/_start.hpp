@@ -110,7 +110,7 @@ struct sStartHooks {
   void (*DestroyBroker)();                 // reports the objects still alive
   // the Direct3D device (flag 0x001); a successful creation sets DeviceLostState to 0
   void (*CreateDevice)(sBool first, sInt width, sInt height);
-  sHRESULT (*TestCooperativeLevel)();      // null: no device; sD3DERR_DEVICELOST while lost
+  sHRESULT (*TestCooperativeLevel)();      // 0 when usable; sD3DERR_DEVICELOST while lost or when there is none
   void (*DXExit)();
   // the sound engine (flag 0x004)
   sBool (*SoundExists)();

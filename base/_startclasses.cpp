@@ -2,6 +2,7 @@
 // that names them: a class joins by putting its factory in its row when it exists.
 #include "base/_start.hpp"
 
+#include "base/_bitmap.hpp"
 #include "base/_object.hpp"
 
 namespace {
@@ -15,7 +16,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("NULL"), [] { return new sObject; }},
     {sMakeId("LIST"), [] { return static_cast<sObject*>(new sList); }},
     {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
-    {sMakeId("BMAP"), nullptr},  // sBitmap
+    {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), nullptr},  // sTexture
     {sMakeId("EGEO"), nullptr},  // sGeometry
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler

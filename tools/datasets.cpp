@@ -1,5 +1,6 @@
 // The generators of the free data set, in the order they run. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
+#include "tools/gen_sound.hpp"
 
 namespace larkdata {
 namespace {
@@ -15,6 +16,7 @@ void About(DataSet& ds) {
 const std::vector<Generator>& Generators() {
   static const std::vector<Generator> list = {
       {"about", About},
+      {"sounds", Sounds},
   };
   return list;
 }

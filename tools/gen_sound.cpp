@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+
+#include "tools/dataset.hpp"
 
 namespace {
 
@@ -71,7 +71,10 @@ std::vector<int16_t> RenderLoop(const Loop& l, int rate, int channels, uint32_t 
       float t = float(i) / float(rate);
       float v = 2.5f * low;
       if (l.pulse > 0.0f) v *= 0.5f + 0.5f * std::sin(2.0f * kPi * l.pulse * t);
-      if (l.tone > 0.0f) v = 0.5f * v + 0.4f * std::sin(2.0f * kPi * l.tone * t) * (0.6f + 0.4f * std::sin(2.0f * kPi * 2.0f * t));
+      if (l.tone > 0.0f) {
+        float swell = 0.6f + 0.4f * std::sin(2.0f * kPi * 2.0f * t);
+        v = 0.5f * v + 0.4f * std::sin(2.0f * kPi * l.tone * t) * swell;
+      }
       raw[size_t(i) * size_t(channels) + size_t(c)] = v;
     }
   }
@@ -310,24 +313,16 @@ std::vector<uint8_t> GenMusic(const std::string& name) {
   return GenEncodeVorbis(pcm, 2, 44100, 0.0f);
 }
 
-bool GenWriteSounds(const std::string& root, std::string* error) {
-  namespace fs = std::filesystem;
-  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-    fs::path path = fs::path(root) / name;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    f.close();
-    if (bytes.empty() || !f) {
-      if (error) *error = "cannot write " + path.string();
-      return false;
-    }
-    return true;
-  };
-  if (!write("sound/soundgame_pch.snd", GenWriteSoundBank(GenGameSoundBank()))) return false;
-  if (!write("sound/soundmenu_pch.snd", GenWriteSoundBank(GenMenuSoundBank()))) return false;
-  for (const auto& name : GenMusicNames())
-    if (!write(name, GenMusic(name))) return false;
-  return true;
+namespace larkdata {
+
+void Sounds(DataSet& ds) {
+  ds.Add(Pack::Main, "sound/soundgame_pch.snd", GenWriteSoundBank(GenGameSoundBank()), Method::Range);
+  ds.Add(Pack::Main, "sound/soundmenu_pch.snd", GenWriteSoundBank(GenMenuSoundBank()), Method::Range);
+  for (const auto& name : GenMusicNames()) {
+    Bytes ogg = GenMusic(name);
+    if (ogg.empty()) throw DataError("cannot encode " + name);
+    ds.Add(Pack::Main, name, std::move(ogg), Method::Stored);
+  }
 }
+
+}  // namespace larkdata

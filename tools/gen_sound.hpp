@@ -27,5 +27,8 @@ std::vector<GenBankEntry> GenMenuSoundBank();  // 21 entries
 const std::vector<std::string>& GenMusicNames();  // "sound/music/menu.ogg", ...
 std::vector<uint8_t> GenMusic(const std::string& name);
 
-// Writes both banks and the four music files below root (folders created). False with a message on error.
-bool GenWriteSounds(const std::string& root, std::string* error);
+namespace larkdata {
+class DataSet;
+// The data set's generator: both banks and the four music files into the main packfile.
+void Sounds(DataSet& ds);
+}  // namespace larkdata

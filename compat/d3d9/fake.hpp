@@ -98,61 +98,7 @@ class FakeDevice : public IDirect3DDevice9 {
   ULONG AddRef() override;
   ULONG Release() override;
 
-  HRESULT TestCooperativeLevel() override;
-  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-  HRESULT Present(const RECT* source, const RECT* dest, HWND window, const void* dirty) override;
-  HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
-  HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
-  HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override;
-  HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
-  HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override;
-  HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
-  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                        IDirect3DTexture9** out, HANDLE* shared) override;
-  HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                            IDirect3DCubeTexture9** out, HANDLE* shared) override;
-  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
-                             HANDLE* shared) override;
-  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
-                            HANDLE* shared) override;
-  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms, DWORD quality,
-                                    BOOL discard, IDirect3DSurface9** out, HANDLE* shared) override;
-  HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
-                                      IDirect3DSurface9** out, HANDLE* shared) override;
-  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
-                      const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
-  HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
-  HRESULT GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) override;
-  HRESULT BeginScene() override;
-  HRESULT EndScene() override;
-  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
-  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
-  HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
-  HRESULT SetMaterial(const D3DMATERIAL9* material) override;
-  HRESULT GetMaterial(D3DMATERIAL9* material) override;
-  HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
-  HRESULT LightEnable(DWORD index, BOOL enable) override;
-  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
-  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
-  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
-  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
-  HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD value) override;
-  HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE state, DWORD* value) override;
-  HRESULT SetFVF(DWORD fvf) override;
-  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
-  HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT numVertices,
-                               UINT startIndex, UINT primitiveCount) override;
-  HRESULT CreateVertexShader(const DWORD* tokens, IDirect3DVertexShader9** out) override;
-  HRESULT CreatePixelShader(const DWORD* tokens, IDirect3DPixelShader9** out) override;
-  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
-  HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
-  HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
-  HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+  LARK_D3D9_DEVICE_METHODS
 
   // ---- test view ----
   const DeviceState& State() const { return state_; }

@@ -24,7 +24,11 @@ UINT CurrentRounding() {
 UINT _controlfp(UINT value, UINT mask) {
   if (mask & _MCW_RC) {
     UINT rc = (CurrentRounding() & ~mask) | (value & mask & _MCW_RC);
-    std::fesetround(rc == _RC_DOWN ? FE_DOWNWARD : rc == _RC_UP ? FE_UPWARD : rc == _RC_CHOP ? FE_TOWARDZERO : FE_TONEAREST);
+    int mode = FE_TONEAREST;
+    if (rc == _RC_DOWN) mode = FE_DOWNWARD;
+    if (rc == _RC_UP) mode = FE_UPWARD;
+    if (rc == _RC_CHOP) mode = FE_TOWARDZERO;
+    std::fesetround(mode);
   }
   if (mask & _MCW_PC) gPrecision = (gPrecision & ~mask) | (value & mask & _MCW_PC);
   return CurrentRounding() | gPrecision;

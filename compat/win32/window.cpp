@@ -121,7 +121,10 @@ void Translate(const SDL_Event& e) {
           Post(w, WM_CLOSE, 0, 0);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          if (!w->minimized) ReportSize(w, SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED, cw, ch);
+          if (!w->minimized) {
+            bool maximized = SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED;
+            ReportSize(w, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, cw, ch);
+          }
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           ReportSize(w, SIZE_MINIMIZED, 0, 0);
@@ -515,5 +518,27 @@ int ShowCursor(BOOL show) {
 SDL_Window* larkWindowSDL(HWND w) { return IsLive(w) ? w->sdl : nullptr; }
 
 void* larkWindowGL(HWND w) { return IsLive(w) ? w->gl : nullptr; }
+
+BOOL larkResizeWindow(HWND w, int width, int height) {
+  if (!IsLive(w) || width <= 0 || height <= 0) return FALSE;
+  Uint32 fullscreen = SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (fullscreen) {
+    // A full-screen window takes its new mode when it enters full screen again.
+    SDL_SetWindowFullscreen(w->sdl, 0);
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(w->sdl, &mode) == 0) {
+      mode.w = width;
+      mode.h = height;
+      SDL_SetWindowDisplayMode(w->sdl, &mode);
+    }
+  }
+  SDL_SetWindowSize(w->sdl, width, height);
+  if (fullscreen) SDL_SetWindowFullscreen(w->sdl, fullscreen);
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  ReportSize(w, SIZE_RESTORED, cw, ch);
+  w->invalid = true;
+  return TRUE;
+}
 
 HWND larkWindowFromSDL(uint32_t sdlWindowId) { return FromSdlId(sdlWindowId); }

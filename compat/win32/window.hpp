@@ -196,5 +196,9 @@ SDL_Window* larkWindowSDL(HWND window);
 // The OpenGL 3.3 core context of the window (an SDL_GLContext), current on the main thread; null when the
 // system could not make one.
 void* larkWindowGL(HWND window);
+// Gives the window a new client size (the Direct3D stand-in calls it when a device reset changes the back
+// buffer's size); a full-screen window also takes that display mode where the system offers it. The change
+// reaches the window procedure as WM_SIZE.
+BOOL larkResizeWindow(HWND window, int width, int height);
 // The window whose SDL window id this is (for event filters of the other stand-ins); 0 if none.
 HWND larkWindowFromSDL(uint32_t sdlWindowId);

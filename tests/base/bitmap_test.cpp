@@ -299,6 +299,7 @@ TEST(BitmapRecord, MalformedRecordsAreRefused) {
       {"word 15 not 0", patched(15, 9)},
       {"format 18", patched(5, 18)},
       {"huge width", patched(2, 0x7fffffff)},
+      {"more pixels than the stream holds", patched(3, 16384)},
       {"pitch not the layout's", patched(4, 8)},
       {"data size not the layout's", patched(9, 17)},
       {"palette count beyond the palette", patched(10, 300)},

@@ -181,6 +181,16 @@ TEST(BitmapMips, RectUpdatesOnlyTheLevelsBelowIt) {
   EXPECT_EQ(Level(bm, 1), (Pixels{0, 0, 0xFCFCFCFC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Level(bm, 2), (Pixels{0, 0x3F3F3F3F, 0, 0}));
   EXPECT_EQ(Level(bm, 3), (Pixels{0x0F0F0F0F}));
+
+  // A rectangle on odd boundaries (columns 1 and 2) touches two pixels of the level below; both are renewed.
+  Px(bm)[1] = Px(bm)[2] = 0xFCFCFCFC;
+  bm.BuildMipsRect(1, 0, 2, 1);
+  EXPECT_EQ(Level(bm, 1)[0], 0x3F3F3F3Fu);
+  EXPECT_EQ(Level(bm, 1)[1], 0x3F3F3F3Fu);
+  sBitmap full;
+  full.Copy(&bm);
+  full.BuildMips();
+  for (sInt l = 1; l < 4; l++) EXPECT_EQ(Level(bm, l), Level(full, l)) << l;
 }
 
 // ---- resampling ----

@@ -336,10 +336,13 @@ TEST(PicDeathTest, MalformedFilesAreFatal) {
   longRun[108] = 130;  // a run of 3 in a row of 2
   Bytes badMask = good;
   badMask[107] = 0xF0;
+  Bytes huge = PicHeader(60000, 60000, {0, 8, 0, 0xE0});  // sizes the file cannot hold
+  huge.insert(huge.end(), 64, 0);
   EXPECT_EXIT(ParsePic(badMagic, &bm), testing::ExitedWithCode(1), msg);
   EXPECT_EXIT(ParsePic(cut, &bm), testing::ExitedWithCode(1), msg);
   EXPECT_EXIT(ParsePic(longRun, &bm), testing::ExitedWithCode(1), msg);
   EXPECT_EXIT(ParsePic(badMask, &bm), testing::ExitedWithCode(1), msg);
+  EXPECT_EXIT(ParsePic(huge, &bm), testing::ExitedWithCode(1), msg);
 }
 
 // ---- by extension, .scl and .raw ----

@@ -12,6 +12,7 @@
 #include "compat/win32/files.hpp"
 #include "compat/win32/registry.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tools/pack_encode.hpp"
 #include "tools/pakfile.hpp"
 
 namespace {
@@ -82,19 +83,46 @@ TEST_F(PakTest, EveryMethodLoadsByteExact) {
     sU8* data = sLoadFile(name, &size);
     ASSERT_NE(data, nullptr) << name;
     EXPECT_EQ(Bytes(data, data + size), text) << name;
-    delete[] data;
+    sFreeFile(data);
   }
   sInt size = -1;
   sU8* data = sLoadFile("noise.bin", &size);
   EXPECT_EQ(Bytes(data, data + size), noise);
-  delete[] data;
+  sFreeFile(data);
   // Into a buffer of the caller's.
   std::vector<sU8> buffer(text.size());
   EXPECT_EQ(sLoadFile("range.txt", nullptr, buffer.data(), sInt(buffer.size())), buffer.data());
   EXPECT_EQ(Bytes(buffer.begin(), buffer.end()), text);
   data = sLoadFile("empty", &size);
   EXPECT_EQ(size, 0);
-  delete[] data;
+  sFreeFile(data);
+}
+
+TEST_F(PakTest, RangeEntryEndingAtItsMarkerKeepsTheSizeItProduced) {
+  // A 'k' stream of "ABC" whose directory claims 10 bytes: the end marker ends it cleanly after 3.
+  larkdata::RangeTokenWriter w;
+  for (char c : std::string("ABC")) w.Literal(uint8_t(c));
+  Bytes packed = w.Finish();
+  Bytes file;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak({{"short.txt", Bytes(10, 'x'), Method::Stored}}, file, error));
+  size_t dataAt = file.size() - 10;
+  file.resize(dataAt);
+  file.insert(file.end(), packed.begin(), packed.end());
+  file[16] = uint8_t(packed.size());  // packed size
+  file[16 + 20] = 'k';                 // method
+  WriteBytes(dir_.File("short.pak"), file);
+  ASSERT_TRUE(sOpenPakFile(dir_.File("short.pak").c_str()));
+  for (int round = 0; round < 2; round++) {
+    sInt size = -1;
+    sU8* data = sLoadFile("short.txt", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, data + size), FromString("ABC"));
+    sFreeFile(data);
+  }
+  sPakEntry entry;
+  ASSERT_TRUE(sFindPakEntry("short.txt", nullptr, &entry));
+  EXPECT_EQ(entry.UnpackedSize, 3u);
 }
 
 TEST_F(PakTest, LookupOrderCaseAndSlashes) {
@@ -120,7 +148,7 @@ TEST_F(PakTest, LookupOrderCaseAndSlashes) {
       EXPECT_EQ(log.Text(), std::string("file <") + c.name + "> not found!\n");
     }
     EXPECT_EQ(sFileExists(c.name), c.expect != nullptr);
-    delete[] data;
+    sFreeFile(data);
   }
 }
 
@@ -133,7 +161,7 @@ TEST_F(PakTest, DollarReadsFromDisk) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(Bytes(data, data + size), Bytes({1, 2, 3}));
   EXPECT_EQ(log.Text(), "*** Loading " + file + "\n");
-  delete[] data;
+  sFreeFile(data);
 
   log.Clear();
   EXPECT_EQ(sLoadFile(("$" + dir_.File("missing")).c_str()), nullptr);
@@ -243,31 +271,31 @@ TEST_F(PakTest, TextConversion) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t[0], u'A');
   EXPECT_EQ(t[1], 0);
-  delete[] t;
+  sFreeFile(t);
   t = sLoadText("pl.txt");
   EXPECT_EQ(std::vector<uint16_t>(t, t + to.size() + 1), [&] {
     auto v = to;
     v.push_back(0);
     return v;
   }());
-  delete[] t;
+  sFreeFile(t);
   t = sLoadText("nobom.txt");
   EXPECT_EQ(t[0], 143);
   EXPECT_EQ(t[1], 0);
-  delete[] t;
+  sFreeFile(t);
   t = sLoadText("odd.txt");  // a last odd byte becomes a unit of its own
   EXPECT_EQ(t[0], u'A');
   EXPECT_EQ(t[1], 0);
-  delete[] t;
+  sFreeFile(t);
   t = sLoadText("empty.txt");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t[0], 0);
-  delete[] t;
+  sFreeFile(t);
   t = sLoadTextRaw("a.txt");
   EXPECT_EQ(t[0], 0xFEFF);
   EXPECT_EQ(t[1], u'A');
   EXPECT_EQ(t[2], 0);
-  delete[] t;
+  sFreeFile(t);
   EXPECT_EQ(sLoadText("none.txt"), nullptr);
 
   // From disk the same conversion applies.
@@ -277,7 +305,7 @@ TEST_F(PakTest, TextConversion) {
   EXPECT_EQ(t[0], 175);
   EXPECT_EQ(t[1], u'A');
   EXPECT_EQ(t[2], 0);
-  delete[] t;
+  sFreeFile(t);
   lark_test::LogCapture log;
   EXPECT_EQ(sLoadTextDisk(dir_.File("gone.txt").c_str()), nullptr);
   EXPECT_EQ(log.Lines().back(), "Load " + dir_.File("gone.txt") + " Failed\n");
@@ -352,7 +380,7 @@ TEST_F(DiskTest, OpenReadSeekCopyDelete) {
   sInt size = 0;
   sU8* loaded = LoadSaveFile(file.c_str(), &size);
   EXPECT_EQ(size, 5);
-  delete[] loaded;
+  sFreeFile(loaded);
   EXPECT_EXIT(sFileSeek(nullptr, 0), testing::ExitedWithCode(1), "Assertion");
 }
 
@@ -370,7 +398,7 @@ TEST_F(DiskTest, ReadDirRecords) {
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"a.BMP|bmp|0|3", "long.text||0|3", "noext||0|3", "sub||1|0",
                                            "trail.||0|3", "two.dots.Ab|ab|0|3"}));
-  delete[] list;
+  sFreeFile(list);
   EXPECT_EQ(sReadDir(dir_.File("missing").c_str()), nullptr);
 }
 

@@ -244,9 +244,12 @@ TEST_F(NetSession, LeavingEndsTheSessionOnTheOtherSide) {
 
 TEST_F(NetSession, ProtocolRecoversFromLossDuplicatesAndReordering) {
   transport = std::make_unique<net_test::LossyTransport>(0.3, 0.2, 0.3, 1234u);
-  host->ResetLists(3);
+  // The clients start 50 s before the host opens its pool, so their clocks run ahead of the host's: late
+  // echoes of their own requests carry times the host's jobs will not reach for a while.
   sNetRemoteClient* a = AddClient();
   sNetRemoteClient* b = AddClient();
+  for (int i = 0; i < 50; i++) Step(1000, false, true);
+  host->ResetLists(3);
   ASSERT_TRUE(RunUntil([&] { return Joined(a) && Joined(b); }, 6000));
   EXPECT_NE(a->Id, b->Id);
 
@@ -292,6 +295,23 @@ TEST_F(NetSession, ProtocolRecoversFromLossDuplicatesAndReordering) {
   }
 }
 
+TEST_F(NetSession, AClientAimedAtTheBroadcastAddressJoinsTheFirstHost) {
+  sNetSettings settings = sNetGetSettings();
+  sStrToWStr(settings.Broadcast, "127.255.255.255", 64);
+  sNetSetSettings(settings);
+  host->ResetLists(2);
+  TestData* data = new TestData;
+  sNetRemoteClient* c = new sNetRemoteClient(data);
+  data->Release();
+  clients.push_back(c);
+  c->SetAddressText(u"127.255.255.255");
+  ASSERT_TRUE(c->Connect());
+  ASSERT_TRUE(RunUntil([&] { return Joined(c); }));
+  EXPECT_STREQ(sNetAddressText(c->PeerSocket->Destination), "127.0.0.1");
+  char16_t expected[] = u"127.0.0.1";
+  EXPECT_EQ(0, sWStrCmp(c->AddressText, expected));
+}
+
 TEST_F(NetSession, JobsFromStrangersAreDropped) {
   lark_test::LogCapture log;
   host->ResetLists(2);
@@ -324,6 +344,27 @@ TEST_F(NetSession, JobsFromStrangersAreDropped) {
   ASSERT_TRUE(raw.NextPacket(&d));
   ASSERT_TRUE(sNetDecodeJob(d.Data, d.Size, d.From, &answer));
   EXPECT_EQ(answer.Kind, sNJ_LEAVE);  // strangers are sent away
+}
+
+TEST_F(NetSession, AFloodOfBadDatagramsLogsABoundedNumberOfLines) {
+  lark_test::LogCapture log;
+  sNetPeerSocket raw;
+  ASSERT_TRUE(raw.Resolve(u"127.0.0.1", host->ListenSocket->LocalPort()));
+  sU8 junk[10] = {};
+  for (int i = 0; i < 100; i++) raw.SendTo(junk, 10);
+  net_test::gNow += 5000;
+  host->Poll();
+  auto lines = [&](const std::string& part) {
+    int n = 0;
+    for (const auto& l : log.Lines()) n += l.find(part) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(lines("NETWORK: datagram of 10 bytes from 127.0.0.1 dropped\n"), sNET_DROP_LINES);
+  raw.SendTo(junk, 10);
+  net_test::gNow += 1000;
+  host->Poll();
+  EXPECT_EQ(lines("NETWORK: 68 more dropped\n"), 1);
+  EXPECT_EQ(lines("NETWORK: datagram of 10 bytes from 127.0.0.1 dropped\n"), sNET_DROP_LINES + 1);
 }
 
 TEST_F(NetSession, IncomingJobsAreCheckedBeforeUse) {
@@ -436,6 +477,19 @@ TEST_F(NetSession, StaleJobsSlowTheClientDown) {
   EXPECT_EQ(c->MinDelay, 230);
   EXPECT_EQ(c->LastHandled, 5000u);
   EXPECT_EQ(Count(clientLog, "job"), 0);
+
+  // A late echo of one of its own requests carries the client's clock, not the host's: it slows the client
+  // down but must not move the last handled time, or the host's next jobs would look stale.
+  sNetJob echo(90000, 15, 0, c->Id, 1, 0);
+  echo.Sender = c->PeerSocket->Destination;
+  c->HandleJob(&echo);
+  EXPECT_EQ(c->LastHandled, 5000u);
+  EXPECT_EQ(c->MinDelay, 240);
+  sNetJob next(6000, 20, 0, c->Id, 0, 0);
+  next.Sender = c->PeerSocket->Destination;
+  c->HandleJob(&next);
+  EXPECT_EQ(c->LastHandled, 6000u);
+  EXPECT_EQ(Count(clientLog, "job"), 1);
 }
 
 }  // namespace

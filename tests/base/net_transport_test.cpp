@@ -1,6 +1,7 @@
 // UDP transport: wire formats of jobs and data packets, their checks, addresses and sockets on the loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/base/net_fixture.hpp"
@@ -150,12 +151,10 @@ TEST(NetPacketData, SizesFromTheWireAreBoundedByTheBytesThere) {
   };
   for (const Case& c : cases) {
     sU8 wire[256] = {};
-    sU8* w = wire;
     wire[4] = sU8(c.size);
     wire[5] = sU8(c.size >> 8);
     wire[6] = sU8(c.size >> 16);
     wire[7] = sU8(c.size >> 24);
-    (void)w;
     sNetPacketData p(3);
     p.SetSize(4);
     p.Data[0] = 42;
@@ -210,6 +209,29 @@ TEST(NetSettings, DefaultsAreTheGamesValues) {
   sChar text[64];
   sWStrToStr(text, s.Broadcast, 64);
   EXPECT_STREQ(text, "255.255.255.255");
+}
+
+TEST(NetSettings, TheEnvironmentOverridesTheDefaults) {
+  // The settings are read once, on first use: look at them in a fresh process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("LARK_NET_GAME_PORT", "23435", 1);
+  setenv("LARK_NET_SERVER_PORT", "99999", 1);  // out of range: the default stays
+  setenv("LARK_NET_BROADCAST", "127.0.0.255", 1);
+  setenv("LARK_NET_SERVER", "list.example", 1);
+  auto check = [] {
+    const sNetSettings& s = sNetGetSettings();
+    sChar broadcast[64], server[128];
+    sWStrToStr(broadcast, s.Broadcast, 64);
+    sWStrToStr(server, s.ServerHost, 128);
+    bool ok = s.GamePort == 23435 && s.ServerPort == 13691 && std::strcmp(broadcast, "127.0.0.255") == 0 &&
+              std::strcmp(server, "list.example") == 0;
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
+  unsetenv("LARK_NET_GAME_PORT");
+  unsetenv("LARK_NET_SERVER_PORT");
+  unsetenv("LARK_NET_BROADCAST");
+  unsetenv("LARK_NET_SERVER");
 }
 
 class NetSocket : public NetTest {};

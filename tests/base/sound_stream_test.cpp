@@ -227,6 +227,26 @@ TEST_F(MusicFixture, ClosingTheLastSlotStopsTheStream) {
   e->CloseMusic(1);
 }
 
+TEST_F(MusicFixture, TheDataSetsMenuMusicPlays) {
+  auto ogg = GenMusic("sound/music/menu.ogg");
+  int channels = 0;
+  EXPECT_EQ(lark_test::DecodeVorbis(ogg, &channels).size(), size_t(16 * 44100 * 2));
+  EXPECT_EQ(channels, 2);
+  sInt len = 0;
+  {
+    TestSoundEngine e(DSoundSink::Wav, wav);
+    e->OpenMusic(0, true, true, 44100);
+    len = e->StreamLength();
+    ASSERT_TRUE(e->StartMusic(0, ogg.data(), sInt(ogg.size())));
+    e.Run(DWORD(len + 44100));
+  }
+  auto out = lark_test::ReadWav(wav);
+  ASSERT_GE(out.size(), size_t(len + 44100) * 2);
+  sInt loud = 0;
+  for (size_t k = size_t(len) * 2; k < out.size(); k++) loud += std::abs(out[k]) > 1000;
+  EXPECT_GT(loud, 20000);
+}
+
 TEST(SoundMusicDeathTest, SlotMisuseIsFatal) {
   EXPECT_EXIT(
       {

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
+#include "base/_file.hpp"
 #include "base/_sound.hpp"
 #include "compat/dsound/dsound.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
 #include "tools/gen_sound.hpp"
+#include "tools/pakfile.hpp"
 
 namespace {
 
@@ -95,6 +98,8 @@ TEST(SoundSamples, VolumePanAndFrequencyAreScaledClampedAndLogged) {
       {0, -20000, 0, -10000, 0, nullptr},
       {0, 400, 0, 0, 0, "Sound: Illegal Volume 400\n"},
       {0, 0, 70000, -301, 10681, "Sound: Illegal Pan 70000\n"},
+      {0, 2147483647, 0, 0, 0, "Sound: Illegal Volume 2147483647\n"},
+      {0, -2147483647 - 1, -2147483647 - 1, -10000, -327680000, "Sound: Illegal Pan -2147483648\n"},
       {-1, 0, 0, -301, 0, "Sound: Illegal Freq -1\n"},
       {100001, 0, 0, -301, 0, "Sound: Illegal Freq 100001\n"},
   };
@@ -217,6 +222,29 @@ TEST(SoundBanks, ASecondBankFreesTheFirst) {
   auto menu = GenWriteSoundBank(GenMenuSoundBank());
   ASSERT_TRUE(e->LoadBank(menu.data(), sInt(menu.size())));
   EXPECT_EQ(e->CountVoicesInUse(), 21);
+}
+
+TEST(SoundBanks, TheDataSetsBanksLoadFromThePackfile) {
+  lark_test::ScratchDir dir("sound-pak");
+  std::vector<larkdata::PakInput> entries = {
+      {"sound/soundgame_pch.snd", GenWriteSoundBank(GenGameSoundBank()), larkdata::Method::Stored},
+      {"sound/soundmenu_pch.snd", GenWriteSoundBank(GenMenuSoundBank()), larkdata::Method::Stored}};
+  larkdata::Bytes file;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak(entries, file, error)) << error;
+  std::string path = dir.File("packfile.pak");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  ASSERT_TRUE(sOpenPakFile(path.c_str()));
+  {
+    TestSoundEngine e;
+    EXPECT_TRUE(e->LoadBankFile("sound/soundgame_pch.snd"));
+    EXPECT_EQ(e->CountVoicesInUse(), 120);
+    EXPECT_EQ(e->GetSample(12)->Loop, 1);  // the helicopter loops, the click does not
+    EXPECT_EQ(e->GetSample(9)->Loop, 0);
+    EXPECT_TRUE(e->LoadBankFile("sound/soundmenu_pch.snd"));
+    EXPECT_EQ(e->CountVoicesInUse(), 21);
+  }
+  sClosePakFiles();
 }
 
 TEST(SoundBanks, ACutBankKeepsTheSamplesBeforeTheCut) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 
 #include "base/_startpc.hpp"
 #include "compat/win32/process.hpp"
@@ -255,6 +256,50 @@ TEST_F(Startup, RunsFixedStepsBetweenFrames) {
   WinMain(nullptr, nullptr, cmd, SW_SHOW);
   EXPECT_GE(app.CountPrefix("tick"), 8);
   EXPECT_GT(app.Count("frame"), 1);
+}
+
+TEST_F(Startup, TheGamesFlagsRunFullScreenAndCarryOutASizeRequest) {
+  sHooks = lark_test::RecordingHooks();
+  sHooks.TestCooperativeLevel = [] { return sHRESULT(0); };
+  app.recordPaint = false;
+  app.onInit = [] {
+    CreateMainWindow("wendrix", 800, 600, 0, 0x147);
+    sResetWindow(640, 480, 0);
+  };
+  int frames = 0;
+  app.onFrame = [&frames] {
+    sInt w, h;
+    sGetScreenSize(&w, &h);
+    EXPECT_EQ(w, 640);
+    if (++frames == 3) sQuit();
+    sInvalidateWindow(nullptr);
+  };
+  char cmd[] = "";
+  WinMain(nullptr, nullptr, cmd, SW_SHOW);
+  EXPECT_EQ(frames, 3);
+  std::string log = app.AllLogs();
+  EXPECT_NE(log.find("Reset Window 640 480\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("resize (2) 800 600 -> 640 480\n"), std::string::npos) << log;
+  std::vector<std::string> devices;
+  for (const auto& c : gHookCalls)
+    if (c.rfind("CreateDevice", 0) == 0) devices.push_back(c);
+  EXPECT_EQ(devices, (std::vector<std::string>{"CreateDevice 1 0 0", "CreateDevice 0 640 480"}));
+}
+
+TEST_F(Startup, RoundsDownUntilTheDeviceIsCreated) {
+  sHooks = lark_test::RecordingHooks();
+  static int before, after;
+  app.onInit = [] {
+    before = std::fegetround();
+    CreateMainWindow("wendrix", 160, 120, 0, sWF_D3D | kWindowed);
+    after = std::fegetround();
+    sQuit();
+  };
+  char cmd[] = "";
+  WinMain(nullptr, nullptr, cmd, SW_SHOW);
+  EXPECT_EQ(before, FE_DOWNWARD);
+  EXPECT_EQ(after, FE_TONEAREST);
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);  // the caller's mode is back
 }
 
 TEST_F(Startup, NoWindowAfterInitEndsAtOnce) {

@@ -23,7 +23,9 @@ FakeCpu gCpu;
 
 void FakeCpuid(sU32 leaf, sU32 r[4]) {
   r[0] = r[1] = r[2] = r[3] = 0;
-  auto word = [](const char* s) { return sU32(sU8(s[0])) | sU32(sU8(s[1])) << 8 | sU32(sU8(s[2])) << 16 | sU32(sU8(s[3])) << 24; };
+  auto word = [](const char* s) {
+    return sU32(sU8(s[0])) | sU32(sU8(s[1])) << 8 | sU32(sU8(s[2])) << 16 | sU32(sU8(s[3])) << 24;
+  };
   if (leaf == 0) {
     r[0] = gCpu.maxLeaf;
     r[1] = word(gCpu.vendor);

@@ -40,8 +40,9 @@ void BM_MixVoicesAndMusic(benchmark::State& state) {
     DSoundMix(1024);
     engine.StreamStep();
   }
+  double audioSeconds = double(state.iterations()) * 1024.0 / 44100.0;
   state.counters["cpu_per_audio_s"] =
-      benchmark::Counter(double(state.iterations()) * 1024.0 / 44100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   engine.CloseMusic(0);
   engine.KillThread();
   DSoundSetSink(DSoundSink::Default);

@@ -189,10 +189,28 @@ TEST_F(Win32Window, SizesAndFramesMatch) {
   EXPECT_EQ(gSeen.back(), "size 0 200x150");
 }
 
+TEST_F(Win32Window, ResizingReportsTheNewClientSize) {
+  for (DWORD style : {DWORD(WS_CAPTION | WS_SYSMENU), WS_POPUP}) {
+    w = Make(320, 240, style);
+    ASSERT_NE(w, nullptr);
+    gSeen.clear();
+    EXPECT_TRUE(larkResizeWindow(w, 640, 480));
+    EXPECT_EQ(Next(), "size 0 640x480");
+    RECT r;
+    GetClientRect(w, &r);
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 480);
+    DestroyWindow(w);
+  }
+  w = nullptr;
+}
+
 TEST(Win32Process, MessageBoxFallsBackToStderr) {
+  larkSetMessageBoxToStderr(true);  // also under a display
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "out of snow", "Critical Error", MB_OK), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Critical Error: out of snow\n");
+  larkSetMessageBoxToStderr(false);
 }
 
 TEST(Win32Process, CommandLineQuotesWordsWithBlanks) {

@@ -7,11 +7,13 @@
 #include <initializer_list>
 
 #include "base/_network.hpp"
+#include "compat/win32/clock.hpp"
 #include "compat/winsock/winsock2.hpp"
 
 namespace {
 
-sU32 gNow = 1000;
+DWORD gNow = 1000;
+DWORD Clock() { return gNow; }
 void Quiet(const sChar*) {}
 
 class Data : public sNetSharedData {
@@ -30,6 +32,7 @@ class Data : public sNetSharedData {
 struct Setup {
   Setup() {
     sSetLogSink(Quiet);
+    larkSetClock(Clock);
     lark_winsock::SetLoopbackOnly(true);
     sNetSettings s;
     s.GamePort = 0;
@@ -116,9 +119,6 @@ void FuzzBrowser(const sU8* data, size_t size) {
 }
 
 }  // namespace
-
-// The fuzzer links the network layer alone: its clock is the input's.
-sU32 sGetTime() { return gNow; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;

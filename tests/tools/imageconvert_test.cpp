@@ -77,9 +77,11 @@ TEST(ImageConvert, FormatsAndMips) {
   const std::string bmp = SavePicture(dir, pic);
   struct Case {
     const char* format;
-    sInt id;
-  } cases[] = {{"RGB565", sBF_RGB565}, {"argb4444", sBF_ARGB4444}, {"DXT1", sBF_DXT1}, {"DXT5", sBF_DXT5},
-               {"ABGR8888", sBF_ABGR8888}, {"I8", sBF_I8}};
+    sInt id, levels;
+    bool exact;  // the picture's colours come back unchanged
+  } cases[] = {{"RGB565", sBF_RGB565, 4, true},   {"argb4444", sBF_ARGB4444, 4, true}, {"DXT1", sBF_DXT1, 2, true},
+               {"DXT5", sBF_DXT5, 2, true},       {"ABGR8888", sBF_ABGR8888, 4, true}, {"I8", sBF_I8, 4, false},
+               {"INDEX8", sBF_INDEX8, 4, true},   {"INDEX4", sBF_INDEX4, 3, false}};
   for (const Case& c : cases) {
     std::string out = dir.File(std::string("t_") + c.format + ".scl");
     ASSERT_EQ(Convert({bmp, out, "--format", c.format, "--mips"}), 0) << c.format;
@@ -87,9 +89,9 @@ TEST(ImageConvert, FormatsAndMips) {
     lark_test::LogCapture quiet;
     ASSERT_TRUE(Load(bm, out)) << c.format;
     EXPECT_EQ(bm.Format, c.id);
-    EXPECT_EQ(bm.MipCount, (c.id == sBF_DXT1 || c.id == sBF_DXT5) ? 2 : 4) << c.format;
-    if (c.id != sBF_I8) {
-      EXPECT_EQ(Argb(bm), Argb(pic)) << c.format;  // exact colours survive
+    EXPECT_EQ(bm.MipCount, c.levels) << c.format;
+    if (c.exact) {
+      EXPECT_EQ(Argb(bm), Argb(pic)) << c.format;
     }
   }
   // Back to a .bmp, which cannot hold RGB565: it becomes ARGB8888 on its way.

@@ -98,6 +98,21 @@ TEST_F(LarkdataTest, CreateListExtractEveryMethod) {
     ASSERT_EQ(r.code, 0) << r.err;
     for (const auto& [name, data] : files_) EXPECT_TRUE(ReadBytes(out + "/" + name) == data) << name;
   }
+  // One packfile holding all three methods lists and extracts byte-exact.
+  std::vector<larkdata::PakInput> mixed;
+  larkdata::Method methods[] = {larkdata::Method::Stored, larkdata::Method::Bits, larkdata::Method::Range};
+  for (int m = 0; m < 3; m++) mixed.push_back({"m" + std::to_string(m), files_[0].second, methods[m]});
+  Bytes file;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak(mixed, file, error));
+  WriteBytes(dir_.File("mixed.pak"), file);
+  Result r = Larkdata({"pak", "list", dir_.File("mixed.pak")});
+  EXPECT_NE(r.out.find("\n0 "), std::string::npos);
+  EXPECT_NE(r.out.find("\nb "), std::string::npos);
+  EXPECT_NE(r.out.find("\nk "), std::string::npos);
+  ASSERT_EQ(Larkdata({"pak", "extract", dir_.File("mixed.pak"), dir_.File("mixed")}).code, 0);
+  for (int m = 0; m < 3; m++) EXPECT_TRUE(ReadBytes(dir_.File("mixed/m" + std::to_string(m))) == files_[0].second);
+
   // Files given one by one are stored under their file names; the default method is best.
   std::string pak = dir_.File("single.pak");
   ASSERT_EQ(Larkdata({"pak", "create", pak, dir_.File("src/zeros.raw")}).code, 0);
@@ -160,7 +175,7 @@ TEST_F(LarkdataTest, BuildWritesTheFourPackfilesTheGameOpens) {
   sChar16* text = sLoadText("larkfell.txt");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::u16string(text, 8), u"Larkfell");
-  delete[] text;
+  sFreeFile(text);
   sClosePakFiles();
   // The same sources give the same bytes.
   Bytes first = ReadBytes(out + "/packfile.pak");

@@ -1,0 +1,26 @@
+// vs_1_1 / ps_1_1 token streams to GLSL 3.30 core through MojoShader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compat/d3d9/d3d9.hpp"
+
+namespace lark_d3d9 {
+
+struct TranslatedShader {
+  bool ok = false;
+  std::string error;
+  std::string glsl;
+  std::string uniformArray;      // name of the float constant array, empty when none
+  std::vector<int> constantReg;  // array element i holds constant register constantReg[i]
+  std::vector<std::pair<std::string, int>> attributes;  // vertex inputs: name, attribute location
+  std::vector<std::pair<std::string, int>> samplers;    // sampler uniform name, stage
+};
+
+// Vertex shaders: the position output is converted to GL clip space (z, y flip, pixel centres) with the
+// uniform lark_PosFix. Pixel shaders: cubeMask and projectedMask give per stage a cube sampler and a
+// projected lookup.
+TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cubeMask, unsigned projectedMask);
+
+}  // namespace lark_d3d9

@@ -1,0 +1,27 @@
+// Linked into every test program: the environment the tests expect, set before main() runs, and the
+// sanitizers' default options. A variable already set from outside wins.
+#include <cstdlib>
+
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __ubsan_default_options();
+
+namespace {
+
+struct TestEnvironment {
+  TestEnvironment() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("LARK_SOURCE_DIR", LARK_SOURCE_DIR, 0);
+    setenv("LARK_BUILD_DIR", LARK_BUILD_DIR, 0);
+  }
+};
+TestEnvironment gTestEnvironment;
+
+}  // namespace
+
+// tests/lsan.supp lists leaks inside third-party libraries (Mesa, SDL, the audio stack) that our code cannot free.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" LARK_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+}
+
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
