@@ -83,6 +83,7 @@ struct XTest {
   int (*Flush)(void*) = nullptr;
   int (*FakeKeyEvent)(void*, unsigned int, int, unsigned long) = nullptr;
   int (*FakeMotionEvent)(void*, int, int, int, unsigned long) = nullptr;
+  int (*FakeRelativeMotionEvent)(void*, int, int, unsigned long) = nullptr;
 
   bool Load() {
     x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -94,7 +95,10 @@ struct XTest {
     Flush = reinterpret_cast<decltype(Flush)>(dlsym(x11, "XFlush"));
     FakeKeyEvent = reinterpret_cast<decltype(FakeKeyEvent)>(dlsym(xtst, "XTestFakeKeyEvent"));
     FakeMotionEvent = reinterpret_cast<decltype(FakeMotionEvent)>(dlsym(xtst, "XTestFakeMotionEvent"));
-    return OpenDisplay && CloseDisplay && KeysymToKeycode && Flush && FakeKeyEvent && FakeMotionEvent;
+    FakeRelativeMotionEvent =
+        reinterpret_cast<decltype(FakeRelativeMotionEvent)>(dlsym(xtst, "XTestFakeRelativeMotionEvent"));
+    return OpenDisplay && CloseDisplay && KeysymToKeycode && Flush && FakeKeyEvent && FakeMotionEvent &&
+           FakeRelativeMotionEvent;
   }
 };
 
@@ -113,39 +117,59 @@ bool PumpUntil(F done, int ms) {
   return false;
 }
 
-TEST(InputXvfb, KeysSentToTheWindowArriveAsInputCodes) {
+class InputXvfb : public ::testing::Test {
+ protected:
   XTest x;
-  if (!x.Load()) GTEST_SKIP() << "libX11 or libXtst not found";
   Xvfb server;
-  if (!server.Start()) GTEST_SKIP() << "Xvfb could not be started";
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  // SDL's X11 driver would keep a connection to the session bus open until the process ends.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-  larkSetKeyboardLayout("system");
+  void* dpy = nullptr;
+  HWND window = nullptr;
 
-  void* dpy = x.OpenDisplay(server.Display().c_str());
-  ASSERT_NE(dpy, nullptr);
-  sShellVars = sShellState{};
-  HWND window = lark_test::OpenPlainWindow(320, 240);
-  ASSERT_NE(window, nullptr);
-  sShellVars.Window = window;
-  SDL_Window* sdl = larkWindowSDL(window);
-  // No window manager: the pointer and the input focus are put on the window by hand.
-  int wx = 0, wy = 0;
-  SDL_GetWindowPosition(sdl, &wx, &wy);
-  x.FakeMotionEvent(dpy, 0, wx + 160, wy + 120, 0);
-  x.Flush(dpy);
-  bool focused = PumpUntil(
-      [&] {
-        SDL_SetWindowInputFocus(sdl);
-        return SDL_GetKeyboardFocus() == sdl;
-      },
-      5000);
-  ASSERT_TRUE(focused) << "the window never got the keyboard focus";
-  ASSERT_EQ(GetFocus(), window);
-  sInitInput();
+  void SetUp() override {
+    if (!x.Load()) GTEST_SKIP() << "libX11 or libXtst not found";
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not be started";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // SDL's X11 driver would keep a connection to the session bus open until the process ends.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    larkSetKeyboardLayout("system");
+    dpy = x.OpenDisplay(server.Display().c_str());
+    ASSERT_NE(dpy, nullptr);
+    sShellVars = sShellState{};
+    WindowFlags = 0;
+  }
+  void TearDown() override {
+    sExitInput();
+    if (window) DestroyWindow(window);
+    Pump();
+    sShellVars = sShellState{};
+    WindowFlags = 0;
+    if (dpy) x.CloseDisplay(dpy);
+  }
 
+  // Opens the window with the pointer and the keyboard focus on it (there is no window manager to give them),
+  // then the input devices.
+  void Open(HWND w) {
+    ASSERT_NE(w, nullptr);
+    window = sShellVars.Window = w;
+    SDL_Window* sdl = larkWindowSDL(window);
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl, &wx, &wy);
+    x.FakeMotionEvent(dpy, 0, wx + 100, wy + 100, 0);
+    x.Flush(dpy);
+    bool focused = PumpUntil(
+        [&] {
+          SDL_SetWindowInputFocus(sdl);
+          return SDL_GetKeyboardFocus() == sdl;
+        },
+        5000);
+    ASSERT_TRUE(focused) << "the window never got the keyboard focus";
+    ASSERT_EQ(GetFocus(), window);
+    sInitInput();
+  }
+};
+
+TEST_F(InputXvfb, KeysSentToTheWindowArriveAsInputCodes) {
+  Open(lark_test::OpenPlainWindow(320, 240));
   std::vector<sU32> codes;
   auto poll = [&] {
     sPollKeyboard();
@@ -164,12 +188,32 @@ TEST(InputXvfb, KeysSentToTheWindowArriveAsInputCodes) {
   x.Flush(dpy);
   PumpUntil([&] { return poll(), codes.size() >= 4; }, 5000);
   EXPECT_EQ(codes, (std::vector<sU32>{'a', 'a' | sKEYQ_BREAK, sKEY_UP, sKEY_UP | sKEYQ_BREAK}));
+}
 
-  sExitInput();
-  DestroyWindow(window);
-  Pump();
-  sShellVars = sShellState{};
-  x.CloseDisplay(dpy);
+TEST_F(InputXvfb, FullScreenMouseMovesOnPastTheScreenEdge) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = lark_test::PlainWindowProc;
+  wc.lpszClassName = "input_xvfb_full";
+  RegisterClassA(&wc);
+  WindowFlags = sWF_FULLSCREEN;
+  sShellVars.ReqWidth = 640;
+  sShellVars.ReqHeight = 480;
+  HWND w = CreateWindowExA(WS_EX_TOPMOST, "input_xvfb_full", "input", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                           nullptr, nullptr);
+  ShowWindow(w, SW_SHOW);
+  Open(w);
+  sInputRecord r = {};
+  // Read until a read succeeds (the first ones acquire the mouse); its sums start at 0.
+  PumpUntil([&] { return sGetMouseState(0, &r), false; }, 50);
+  ASSERT_EQ(r.PosX, 0);
+  for (int i = 0; i < 10; i++) {
+    x.FakeRelativeMotionEvent(dpy, 100, 0, 0);
+    x.Flush(dpy);
+    PumpUntil([&] { return sGetMouseState(0, &r), false; }, 10);
+  }
+  PumpUntil([&] { return sGetMouseState(0, &r), r.PosX >= 1000; }, 2000);
+  EXPECT_GE(r.PosX, 1000);  // far more than the 640 pixels to the edge
+  EXPECT_EQ(r.CursorX, 639);
 }
 
 }  // namespace
