@@ -278,9 +278,14 @@ sBool sBitmap::Read(sStream& s) {
     sLog("sBitmap::Read bad record (format %d, %d x %d)\n", format, width, height);
     return false;
   }
+  // DXT blocks cover 4 x 4 pixels; the reduced layer of format 17 has at least one pixel each way.
+  if ((format == sBF_DXT1 || format == sBF_DXT3 || format == sBF_DXT5) && ((width & 3) || (height & 3))) {
+    sLog("sBitmap::Read bad record (format %d, %d x %d)\n", format, width, height);
+    return false;
+  }
   if (format == sBF_PACKED) {
     sInt f = sInt(packed & 0xff), hi = sInt((packed >> 8) & 0xff), third = sInt((packed >> 16) & 0xff);
-    if (f == 0 || (hi != 8 && hi != 4) || third != 4) {
+    if (f == 0 || (hi != 8 && hi != 4) || third != 4 || f > width || f > height) {
       sLog("sBitmap::Read bad packed layout %x\n", sInt(packed));
       return false;
     }
