@@ -3,6 +3,7 @@
 #include "base/_start.hpp"
 
 #include "base/_bitmap.hpp"
+#include "base/_geometry.hpp"
 #include "base/_object.hpp"
 
 namespace {
@@ -18,7 +19,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), nullptr},  // sTexture
-    {sMakeId("EGEO"), nullptr},  // sGeometry
+    {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler
     {sMakeId("UFNT"), nullptr},  // sBitmapFont
     {sMakeId("USTP"), nullptr},  // sPartTable
