@@ -342,7 +342,9 @@ TEST(BitmapPs2, SwizzleIsAPermutationPerLevel) {
   struct Case {
     sInt format, w, h, mips;
   } cases[] = {{sBF_INDEX8, 16, 16, 1}, {sBF_INDEX8, 256, 128, 5}, {sBF_INDEX8, 32, 256, 1},
-               {sBF_INDEX4, 32, 16, 1}, {sBF_INDEX4, 256, 256, 4}};
+               {sBF_INDEX4, 32, 16, 1}, {sBF_INDEX4, 256, 256, 4},
+               // widths that end in a partial page
+               {sBF_INDEX8, 144, 16, 1}, {sBF_INDEX4, 160, 16, 1}};
   for (const Case& c : cases) {
     sBitmap bm;
     bm.Create(c.format, c.w, c.h, c.mips);
