@@ -3,6 +3,8 @@
 #include "base/_start.hpp"
 
 #include "base/_bitmap.hpp"
+#include "base/_geometry.hpp"
+#include "base/_material.hpp"
 #include "base/_object.hpp"
 #include "base/_texture.hpp"
 
@@ -16,10 +18,10 @@ struct ClassEntry {
 const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("NULL"), [] { return new sObject; }},
     {sMakeId("LIST"), [] { return static_cast<sObject*>(new sList); }},
-    {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
+    {sMakeId("EMAT"), [] { return static_cast<sObject*>(new GSMultiMtrl); }},
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
-    {sMakeId("EGEO"), nullptr},  // sGeometry
+    {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler
     {sMakeId("UFNT"), nullptr},  // sBitmapFont
     {sMakeId("USTP"), nullptr},  // sPartTable

@@ -1491,11 +1491,11 @@ void NormalMatrix(const D3DMATRIX& m, float out[9]) {
   float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
   float det = a * A + b * B + c * C;
   float s = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
-  // cofactor matrix / det = inverse transpose; the row-vector normal n' = n M^-T ... stored for GLSL m * n
+  // The cofactors over the determinant are the inverse transpose N; a row-vector normal becomes n N.
   float cof[3][3] = {{A, B, C},
                      {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
                      {b * f - c * e, -(a * f - c * d), a * e - b * d}};
-  // GLSL (M^-T as used from the left on a row vector) = column i holds row i of M^-T's transpose = cof row i.
+  // As GLSL data for N_glsl * n: column i is row i of N.
   for (int col = 0; col < 3; col++)
     for (int row = 0; row < 3; row++) out[col * 3 + row] = cof[col][row] * s;
 }

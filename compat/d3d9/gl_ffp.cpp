@@ -42,11 +42,11 @@ FvfLayout ComputeFvfLayout(DWORD fvf) {
   return l;
 }
 
-namespace {
-
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
 }
+
+namespace {
 
 uint8_t MaterialSource(DWORD src, bool hasDiffuse, bool hasSpecular) {
   if (src == D3DMCS_COLOR1 && hasDiffuse) return 1;

@@ -53,6 +53,9 @@ std::string FfpFragmentSource(const FfpKey& key);
 // units to within half a unit of the first, so that interpolation crosses the seam.
 std::string FfpGeometrySource(const FfpKey& key);
 
+// Replaces every occurrence of from in s (generated program text).
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to);
+
 // Layout of a flexible vertex format.
 struct FvfLayout {
   UINT stride = 0;

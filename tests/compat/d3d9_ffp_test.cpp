@@ -208,6 +208,18 @@ TEST_F(TransformedTest, DirectionalLightOnKnownNormals) {
     Square(4.0f, 0xFF00FF00, c.nx, c.ny, c.nz);
     EXPECT_TRUE(Near(Pixel(32, 32), c.expected, 2)) << c.ny << ": " << std::hex << Pixel(32, 32);
   }
+  // Specular per vertex with the local viewer: at the square's corners (4, 4, 4) the half vector makes
+  // N.H = 0.888, so 0.25 x 0.888^8 = 0.097 is added.
+  light.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  dev->SetLight(0, &light);
+  m.Specular = {0.25f, 0.25f, 0.25f, 1.0f};
+  m.Power = 8.0f;
+  dev->SetMaterial(&m);
+  dev->SetRenderState(D3DRS_AMBIENT, 0);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  Square(4.0f, 0xFF00FF00, 0.0f, 0.0f, -1.0f);
+  EXPECT_TRUE(Near(Pixel(32, 32), 0xFFFF9858, 2)) << std::hex << Pixel(32, 32);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
   // Diffuse from the vertex colour (COLOR1).
   dev->SetRenderState(D3DRS_AMBIENT, 0);
   dev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
