@@ -234,6 +234,12 @@ sBool MoviePlayer::OpenOgg(const sChar* name, sBool withSound) {
     Close();
     return false;
   }
+  if (TheoraHeaders && TheoraInfo.pixelformat != OC_PF_420) {
+    // The frame conversion takes 4:2:0 pictures only; refused here rather than fatal at the first frame.
+    sLog("MoviePlayer: only 4:2:0 Theora pictures can be played\n");
+    Close();
+    return false;
+  }
   sLog("ogg file loaded\n");
   if (TheoraHeaders) {
     sLog("- video: %dx%d, %5.2f fps, bitrate approx. %dkbps\n", sInt(TheoraInfo.frame_width),
@@ -539,6 +545,7 @@ sVideo_::~sVideo_() {
 }
 
 sBool sVideo_::Open(const sChar* name, sU32 flags) {
+  ReleaseDeviceObjects();  // the texture has the size of the video before
   const sBool sound = (flags & (sVIDEO_SOUND | sVIDEO_SOUND2)) != 0 && sSound && sSound->IsAvailable();
   if (!Player->OpenOgg(name, sound)) return false;
   Player->Start();

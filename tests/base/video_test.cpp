@@ -15,6 +15,7 @@
 #include "compat/win32/clock.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
+#include "tests/support/video_device.hpp"
 #include "tools/gen_video.hpp"
 
 namespace {
@@ -58,15 +59,8 @@ struct VideoFixture : ::testing::Test {
   sVideo_ video;
 
   void SetUp() override {
-    D3DPRESENT_PARAMETERS p = {};
-    p.BackBufferWidth = 800;
-    p.BackBufferHeight = 600;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    ASSERT_EQ(fake.CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x40, &p, &dev), D3D_OK);
-    sVideoSetDevice(&fake, dev);
+    dev = lark_test::MakeVideoDevice(fake);
+    ASSERT_NE(dev, nullptr);
     gNow = 1000;
     previousClock = larkSetClock(FakeNow);
   }
@@ -282,6 +276,12 @@ TEST_F(VideoFixture, OpenFailuresLogTheReason) {
     p[page][body] = to;
     return Join(p);
   };
+  // The pixel format sits in bits 3-4 of the last byte of the 42-byte identification header.
+  auto chroma444 = [&] {
+    auto p = pages;
+    p[0][27 + p[0][26] + 41] |= 0x18;
+    return Join(p);
+  };
   std::vector<uint8_t> headersOnly = good;
   headersOnly.resize(pages[0].size() + pages[1].size());
   struct Case {
@@ -294,6 +294,7 @@ TEST_F(VideoFixture, OpenFailuresLogTheReason) {
       {"cut.ogg", headersOnly, "End of file while searching for codec headers.\n"},
       {"theora.ogg", corrupt(2, 0x81, 0x82), "Error parsing Theora stream headers; corrupt stream?\n"},
       {"vorbis.ogg", corrupt(3, 0x03, 0x05), "Error parsing Vorbis stream headers; corrupt stream?\n"},
+      {"444.ogg", chroma444(), "MoviePlayer: only 4:2:0 Theora pictures can be played\n"},
   };
   for (const Case& c : cases) {
     log.Clear();

@@ -12,6 +12,7 @@
 #include "compat/dsound/dsound.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
+#include "tests/support/video_device.hpp"
 #include "tools/gen_video.hpp"
 
 namespace {
@@ -35,14 +36,8 @@ TEST(VideoThread, PlaysWithTheSoundThreadDecodingTheSound) {
   sSoundEngine* previous = sSound;
   sSound = &engine;
   lark_d3d9::FakeDirect3D9 fake;
-  IDirect3DDevice9* dev = nullptr;
-  D3DPRESENT_PARAMETERS p = {};
-  p.BackBufferWidth = 800;
-  p.BackBufferHeight = 600;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.Windowed = TRUE;
-  ASSERT_EQ(fake.CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x40, &p, &dev), D3D_OK);
-  sVideoSetDevice(&fake, dev);
+  IDirect3DDevice9* dev = lark_test::MakeVideoDevice(fake);
+  ASSERT_NE(dev, nullptr);
   {
     sVideo_ video;
     ASSERT_TRUE(video.Open(path.c_str(), 0x11));
