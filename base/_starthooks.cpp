@@ -3,6 +3,7 @@
 #include "base/_start.hpp"
 
 #include "base/_file.hpp"
+#include "base/_input.hpp"
 #include "base/_math.hpp"
 #include "base/_object.hpp"
 #include "base/_sound.hpp"
@@ -37,9 +38,9 @@ sStartHooks sDefaultStartHooks() {
   h.PauseVideo = sVideoPause;
   h.DeleteVideo = sVideoDelete;
   // DirectInput.
-  h.InitInput = nullptr;
-  h.ExitInput = nullptr;
-  h.PollKeyboard = nullptr;
+  h.InitInput = sInitInput;
+  h.ExitInput = sExitInput;
+  h.PollKeyboard = sPollKeyboard;
   return h;
 }
 

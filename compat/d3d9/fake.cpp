@@ -86,6 +86,13 @@ class TrackedSurface : public SurfaceImpl {
   bool default_;
 };
 
+// "#12": how the log names a resource.
+std::string Ref(int id) {
+  char b[16];
+  std::snprintf(b, sizeof b, "#%d", id);
+  return b;
+}
+
 HRESULT DefaultFormatCheck(DWORD usage, D3DRESOURCETYPE resource, D3DFORMAT format) {
   if (IsDepthFormat(format)) return (usage & D3DUSAGE_DEPTHSTENCIL) ? D3D_OK : D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_NOTAVAILABLE;
@@ -317,7 +324,7 @@ int FakeDevice::IdOf(const void* object) const {
 std::string FakeDevice::Name(const void* object) const {
   if (!object) return "null";
   int id = IdOf(object);
-  return id ? "#" + std::to_string(id) : "?";
+  return id ? Ref(id) : "?";
 }
 
 ULONG FakeDevice::AddRef() { return ++refs_; }
@@ -453,7 +460,7 @@ HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
   }
   auto* t = new Tracked<TextureImpl>(shared_, pool == D3DPOOL_DEFAULT, width, height, levels, usage, format, pool,
                                      nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(t))).Done());
+  shared_->Record(c.S(Ref(Register(t))).Done());
   for (UINT l = 0; l < t->levels.Count(); l++) ids_[t->levels.Level(0, l)] = ids_[t];
   *out = t;
   return D3D_OK;
@@ -472,7 +479,7 @@ HRESULT FakeDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
     return D3DERR_INVALIDCALL;
   }
   auto* t = new Tracked<CubeTextureImpl>(shared_, pool == D3DPOOL_DEFAULT, edge, levels, usage, format, pool, nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(t))).Done());
+  shared_->Record(c.S(Ref(Register(t))).Done());
   *out = t;
   return D3D_OK;
 }
@@ -490,7 +497,7 @@ HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
     return D3DERR_INVALIDCALL;
   }
   auto* b = new Tracked<VertexBufferImpl>(shared_, pool == D3DPOOL_DEFAULT, length, usage, fvf, pool, nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(b))).Done());
+  shared_->Record(c.S(Ref(Register(b))).Done());
   *out = b;
   return D3D_OK;
 }
@@ -508,7 +515,7 @@ HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
     return D3DERR_INVALIDCALL;
   }
   auto* b = new Tracked<IndexBufferImpl>(shared_, pool == D3DPOOL_DEFAULT, length, usage, format, pool, nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(b))).Done());
+  shared_->Record(c.S(Ref(Register(b))).Done());
   *out = b;
   return D3D_OK;
 }
@@ -527,7 +534,7 @@ HRESULT FakeDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
   }
   D3DSURFACE_DESC d{format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, ms, 0, width, height};
   auto* s = new TrackedSurface(shared_, true, d);
-  shared_->Record(c.S("#" + std::to_string(Register(s))).Done());
+  shared_->Record(c.S(Ref(Register(s))).Done());
   *out = s;
   return D3D_OK;
 }
@@ -546,7 +553,7 @@ HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
   }
   D3DSURFACE_DESC d{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
   auto* s = new TrackedSurface(shared_, pool == D3DPOOL_DEFAULT, d);
-  shared_->Record(c.S("#" + std::to_string(Register(s))).Done());
+  shared_->Record(c.S(Ref(Register(s))).Done());
   *out = s;
   return D3D_OK;
 }
@@ -778,7 +785,7 @@ HRESULT FakeDevice::CreateShader(const char* name, DWORD versionTag, const DWORD
     return D3DERR_INVALIDCALL;
   }
   auto* s = new Impl(std::move(t));
-  shared_->Record(c.S("#" + std::to_string(Register(s))).Done());
+  shared_->Record(c.S(Ref(Register(s))).Done());
   *out = s;
   return D3D_OK;
 }

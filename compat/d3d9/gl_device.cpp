@@ -17,12 +17,11 @@
 #include "compat/d3d9/gl_ffp.hpp"
 #include "compat/d3d9/gl_mojo.hpp"
 #include "compat/d3d9/resources.hpp"
+#include "compat/win32/window.hpp"
 
 namespace lark_d3d9 {
 
 namespace {
-
-WindowResolver g_resolver = nullptr;
 
 // ---- formats ----
 
@@ -113,14 +112,15 @@ struct GlImage;
 // unlock (through texture unit 7, which draws never use).
 struct GlContext : SurfaceOwner {
   SDL_Window* window = nullptr;
-  bool ownWindow = false;
+  HWND hwnd = nullptr;     // the window layer's window, when the context is its own
+  bool ownWindow = false;  // a hidden window made for the device, with a context of ours
   SDL_GLContext context = nullptr;
   GLuint readFbo = 0;
   ~GlContext() {
     if (context) {
       MakeCurrent();
       if (readFbo) glDeleteFramebuffers(1, &readFbo);
-      SDL_GL_DeleteContext(context);
+      if (!hwnd) SDL_GL_DeleteContext(context);
     }
     if (ownWindow && window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -370,7 +370,7 @@ int PinLibrary(dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
-// A context on a window: the resolved one, else a hidden window of its own.
+// The context of the window layer's window for the handle, else a hidden window with a context of its own.
 ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
   auto ctx = std::make_shared<GlContext>();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -378,14 +378,18 @@ ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
     return nullptr;
   }
   SetContextAttributes();
-  if (g_resolver && hwnd) ctx->window = g_resolver(hwnd);
+  if (hwnd && larkWindowSDL(hwnd) && larkWindowGL(hwnd)) {
+    ctx->hwnd = hwnd;
+    ctx->window = larkWindowSDL(hwnd);
+    ctx->context = static_cast<SDL_GLContext>(larkWindowGL(hwnd));
+  }
   if (!ctx->window) {
     ctx->window = SDL_CreateWindow("Larkfell", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(width ? width : 64),
                                    int(height ? height : 64), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ctx->ownWindow = true;
   }
   if (!ctx->window) return nullptr;
-  ctx->context = SDL_GL_CreateContext(ctx->window);
+  if (!ctx->context) ctx->context = SDL_GL_CreateContext(ctx->window);
   if (!ctx->context) return nullptr;
   SDL_GL_MakeCurrent(ctx->window, ctx->context);
   SDL_GL_SetSwapInterval(0);
@@ -398,6 +402,16 @@ ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
 }
 
 class GlDirect3D9;
+
+// Gives the window the back buffer's size: the window layer's window through the layer (it reports WM_SIZE),
+// a hidden window of our own directly.
+void FitWindow(const GlContext& ctx, UINT width, UINT height) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(ctx.window, &w, &h);
+  if (UINT(w) == width && UINT(h) == height) return;
+  if (ctx.hwnd) larkResizeWindow(ctx.hwnd, int(width), int(height));
+  else SDL_SetWindowSize(ctx.window, int(width), int(height));
+}
 
 // ---- programs ----
 
@@ -559,7 +573,7 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     }
     if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = mode.Format;
     if (!IsRenderableColor(p.BackBufferFormat)) return D3DERR_INVALIDCALL;
-    if (ctx->ownWindow || !p.Windowed) SDL_SetWindowSize(ctx->window, int(p.BackBufferWidth), int(p.BackBufferHeight));
+    FitWindow(*ctx, p.BackBufferWidth, p.BackBufferHeight);
     *params = p;
     *out = new GlDevice(this, std::move(ctx), info, p);
     return D3D_OK;
@@ -686,7 +700,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   Rebind(vs_, static_cast<GlVertexShader*>(nullptr));
   Rebind(ps_, static_cast<GlPixelShader*>(nullptr));
   ReleaseSwapChain();
-  if (ctx_->ownWindow || !p.Windowed) SDL_SetWindowSize(ctx_->window, int(p.BackBufferWidth), int(p.BackBufferHeight));
+  FitWindow(*ctx_, p.BackBufferWidth, p.BackBufferHeight);
   *params = p;
   params_ = p;
   inScene_ = false;
@@ -1359,7 +1373,7 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   p.alpha = loc("uAlpha");
   glUseProgram(prog);
   for (int i = 0; i < kStages; i++) {
-    std::string n = "uTex" + std::to_string(i);
+    std::string n = std::string("uTex") + std::to_string(i);
     GLint l = loc(n.c_str());
     if (l >= 0) glUniform1i(l, i);
   }
@@ -1642,12 +1656,6 @@ IDirect3D9* CreateGlDirect3D9(UINT) {
     return nullptr;
   }
   return d3d;
-}
-
-WindowResolver SetWindowResolver(WindowResolver resolver) {
-  WindowResolver previous = g_resolver;
-  g_resolver = resolver;
-  return previous;
 }
 
 }  // namespace lark_d3d9
