@@ -4,6 +4,7 @@
 
 #include "base/_bitmap.hpp"
 #include "base/_object.hpp"
+#include "base/_texture.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("LIST"), [] { return static_cast<sObject*>(new sList); }},
     {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
-    {sMakeId("ETEX"), nullptr},  // sTexture
+    {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
     {sMakeId("EGEO"), nullptr},  // sGeometry
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler
     {sMakeId("UFNT"), nullptr},  // sBitmapFont

@@ -2,6 +2,7 @@
 // here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
 #include "base/_start.hpp"
 
+#include "base/_device.hpp"
 #include "base/_file.hpp"
 #include "base/_input.hpp"
 #include "base/_math.hpp"
@@ -22,9 +23,9 @@ sStartHooks sDefaultStartHooks() {
   // Renderer and Direct3D device.
   h.CreateRenderer = nullptr;
   h.FreeRenderer = nullptr;
-  h.CreateDevice = nullptr;
-  h.TestCooperativeLevel = nullptr;
-  h.DXExit = nullptr;
+  h.CreateDevice = CreateDevice;
+  h.TestCooperativeLevel = DXTestCooperativeLevel;
+  h.DXExit = DXExit;
   h.CountStep = nullptr;
   // Sound engine and video player.
   h.CreateSoundEngine = sSoundCreateEngine;
