@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/_bitmap.hpp"
+#include "base/_device.hpp"
 #include "base/_sound.hpp"
 #include "base/_start.hpp"
+#include "base/_texture.hpp"
 #include "compat/win32/files.hpp"
 
 sVideo_* sVideo = nullptr;
 
 namespace {
-
-IDirect3D9* gD3D = nullptr;
-IDirect3DDevice9* gDevice = nullptr;
 
 // ---- YUV to RGB ----
 
@@ -70,11 +70,6 @@ class Guard {
 };
 
 }  // namespace
-
-void sVideoSetDevice(IDirect3D9* d3d, IDirect3DDevice9* device) {
-  gD3D = d3d;
-  gDevice = device;
-}
 
 // ---- MoviePlayer ----
 
@@ -336,21 +331,21 @@ void MoviePlayer::ReleaseSurfaces() {
 }
 
 void MoviePlayer::ChooseFormat() {
-  if (State == 0 || !TheoraHeaders || !gD3D || !gDevice) return;
+  if (State == 0 || !TheoraHeaders || !sDX.D3D || !sDX.Device) return;
   ReleaseSurfaces();
   D3DDISPLAYMODE mode = {};
-  gD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
+  sDX.D3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
   DisplayFormat = mode.Format;
   static const D3DFORMAT kFormats[] = {D3DFMT_YV12, D3DFMT_UYVY, D3DFMT_YUY2, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
   const UINT w = TheoraInfo.frame_width, h = TheoraInfo.frame_height;
   sBool passed = false;
   Format = D3DFMT_UNKNOWN;
   for (D3DFORMAT f : kFormats) {
-    if (FAILED(gD3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, 0, D3DRTYPE_SURFACE, f)) ||
-        FAILED(gD3D->CheckDeviceFormatConversion(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, f, D3DFMT_A8R8G8B8)))
+    if (FAILED(sDX.D3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, 0, D3DRTYPE_SURFACE, f)) ||
+        FAILED(sDX.D3D->CheckDeviceFormatConversion(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, f, D3DFMT_A8R8G8B8)))
       continue;
     passed = true;
-    if (SUCCEEDED(gDevice->CreateOffscreenPlainSurface(w, h, f, D3DPOOL_DEFAULT, &Ring[0].Surface, nullptr))) {
+    if (SUCCEEDED(sDX.Device->CreateOffscreenPlainSurface(w, h, f, D3DPOOL_DEFAULT, &Ring[0].Surface, nullptr))) {
       Format = f;
       break;
     }
@@ -360,11 +355,11 @@ void MoviePlayer::ChooseFormat() {
   if (Format != D3DFMT_UNKNOWN) {
     sLog("MoviePlayer: using format 0x%08x\n", sU32(Format));
     for (sInt i = 1; i < sVIDEO_RING; i++)
-      if (FAILED(gDevice->CreateOffscreenPlainSurface(w, h, Format, D3DPOOL_DEFAULT, &Ring[i].Surface, nullptr)))
+      if (FAILED(sDX.Device->CreateOffscreenPlainSurface(w, h, Format, D3DPOOL_DEFAULT, &Ring[i].Surface, nullptr)))
         Ring[i].Surface = nullptr;
   }
   for (Slot& s : Ring) {
-    if (s.Surface) gDevice->ColorFill(s.Surface, nullptr, D3DCOLOR_ARGB(255, 0, 0, 0));
+    if (s.Surface) sDX.Device->ColorFill(s.Surface, nullptr, D3DCOLOR_ARGB(255, 0, 0, 0));
     s.Time = -10.0f;
   }
   WriteIndex = 1;
@@ -537,10 +532,11 @@ void MoviePlayer::DecodeAudio(sS16* samples, sInt frames) {
 
 // ---- sVideo_ ----
 
-sVideo_::sVideo_() : Player(new MoviePlayer) {}
+sVideo_::sVideo_() : Player(new MoviePlayer), VideoTexture(new sTexture) { VideoTexture->SetName("Video Texture"); }
 
 sVideo_::~sVideo_() {
   Stop();
+  VideoTexture->Release();
   delete Player;
 }
 
@@ -573,18 +569,29 @@ sBool sVideo_::PaintToMaterial(GSMultiMtrl** material, sBool advance, sTexture* 
   Player->Update(!advance);
   CurrentFrame = Player->CurrentFrame;
   if (CurrentFrame) CurrentFrame->AddRef();
-  if (gDevice && Player->TheoraHeaders) {
+  if (sDX.Device && Player->TheoraHeaders) {
+    sTexture* t = VideoTexture;
     if (!TextureCreated) {
       TextureCreated = true;
+      t->ReleaseD3D();
+      t->Format = sBF_ARGB8888;
+      t->Levels = 1;
+      t->Width = Width();
+      t->Height = Height();
       sLog("sVideo_::PaintToMaterial(): video texture created\n");
-      if (FAILED(gDevice->CreateTexture(UINT(Width()), UINT(Height()), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                        D3DPOOL_DEFAULT, &VideoTexture, nullptr)))
-        VideoTexture = nullptr;
+      if (SUCCEEDED(sDX.Device->CreateTexture(UINT(t->Width), UINT(t->Height), 1, D3DUSAGE_RENDERTARGET,
+                                              D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t->Texture, nullptr))) {
+        t->Usage = D3DUSAGE_RENDERTARGET;
+        t->Memory = t->Width * t->Height * 4;
+        sRenderStats.TexMemory += t->Memory;
+      } else {
+        t->Texture = nullptr;
+      }
     }
     IDirect3DSurface9* level = nullptr;
-    if (VideoTexture && SUCCEEDED(VideoTexture->GetSurfaceLevel(0, &level))) {
-      if (!CurrentFrame || FAILED(gDevice->StretchRect(CurrentFrame, nullptr, level, nullptr, D3DTEXF_NONE)))
-        gDevice->ColorFill(level, nullptr, D3DCOLOR_ARGB(255, 0, 0, 0));
+    if (t->Texture && SUCCEEDED(t->Texture->GetSurfaceLevel(0, &level))) {
+      if (!CurrentFrame || FAILED(sDX.Device->StretchRect(CurrentFrame, nullptr, level, nullptr, D3DTEXF_NONE)))
+        sDX.Device->ColorFill(level, nullptr, D3DCOLOR_ARGB(255, 0, 0, 0));
       level->Release();
     }
   }
@@ -595,8 +602,7 @@ sBool sVideo_::PaintToMaterial(GSMultiMtrl** material, sBool advance, sTexture* 
 void sVideo_::ReleaseDeviceObjects() {
   if (CurrentFrame) CurrentFrame->Release();
   CurrentFrame = nullptr;
-  if (VideoTexture) VideoTexture->Release();
-  VideoTexture = nullptr;
+  VideoTexture->ReleaseD3D();
   TextureCreated = false;
   Player->ReleaseSurfaces();
 }
@@ -609,12 +615,19 @@ void sVideo_::Delete(sVideo_*& video) {
 }
 
 void sVideoCreate() {
-  if (!sVideo) sVideo = new sVideo_;
+  if (sVideo) return;
+  sVideo = new sVideo_;
+  sDXHooks.ReleaseVideoTextures = sVideoReleaseDeviceObjects;
+  sDXHooks.ChooseVideoFormat = sVideoChooseFormat;
 }
 void sVideoPause(sBool pause) {
   if (sVideo) sVideo->Pause(pause);
 }
-void sVideoDelete() { sVideo_::Delete(sVideo); }
+void sVideoDelete() {
+  sVideo_::Delete(sVideo);
+  sDXHooks.ReleaseVideoTextures = nullptr;
+  sDXHooks.ChooseVideoFormat = nullptr;
+}
 void sVideoReleaseDeviceObjects() {
   if (sVideo) sVideo->ReleaseDeviceObjects();
 }

@@ -25,9 +25,6 @@ constexpr sF32 sVIDEO_FULLVOLUME = 32760.0f;
 constexpr sU32 sVIDEO_SOUND = 0x10;
 constexpr sU32 sVIDEO_SOUND2 = 0x20;
 
-// The Direct3D objects the player uses: set after every device creation or reset, cleared at the release.
-void sVideoSetDevice(IDirect3D9* d3d, IDirect3DDevice9* device);
-
 class MoviePlayer {
  public:
   MoviePlayer();
@@ -124,7 +121,7 @@ class sVideo_ {
   sInt Width();
   sInt Height();
   // Updates the current frame (frozen unless advance) and copies it into the "Video Texture"; the material
-  // to draw goes to *material. True while the video runs and the file has more data.
+  // to draw goes to *material. True while the video runs and the file has more data. The device is sDX's.
   sBool PaintToMaterial(GSMultiMtrl** material, sBool advance, sTexture* second);
   // Before every device reset and at Stop: the current frame, the "Video Texture" and the ring surfaces.
   void ReleaseDeviceObjects();
@@ -132,17 +129,18 @@ class sVideo_ {
   static void Delete(sVideo_*& video);  // the same, and clears the pointer
 
   MoviePlayer* Player;
-  IDirect3DTexture9* VideoTexture = nullptr;  // level 0 receives the frames
+  sTexture* VideoTexture;  // "Video Texture": level 0 receives the frames
   sBool TextureCreated = false;
   GSMultiMtrl* Material = nullptr;  // the layer's material (made with the materials)
   IDirect3DSurface9* CurrentFrame = nullptr;  // referenced while painted
 };
 
-// The one video object (created by the start-up, deleted with the window) and its hook entries.
+// The one video object (created by the start-up, deleted with the window) and its hook entries. While it
+// exists, the device layer's hooks release its device objects before a reset and remake the ring after
+// every creation or reset (sDXHooks.ReleaseVideoTextures, sDXHooks.ChooseVideoFormat).
 extern sVideo_* sVideo;
 void sVideoCreate();
 void sVideoPause(sBool pause);
 void sVideoDelete();
-// What the device layer calls around resets.
 void sVideoReleaseDeviceObjects();
 void sVideoChooseFormat();

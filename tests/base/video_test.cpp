@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "base/_sound.hpp"
+#include "base/_texture.hpp"
 #include "base/_video.hpp"
 #include "compat/d3d9/fake.hpp"
 #include "compat/win32/clock.hpp"
+#include "tests/base/device_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
 #include "tests/support/video_device.hpp"
@@ -66,10 +68,9 @@ struct VideoFixture : ::testing::Test {
   }
   void TearDown() override {
     video.Stop();
-    sVideoSetDevice(nullptr, nullptr);
     larkSetClock(previousClock);
     EXPECT_EQ(fake.shared->liveDefaultPool, 0) << "device objects left after Stop";
-    dev->Release();
+    lark_test::ReleaseVideoDevice(dev);
   }
   // Only these surface formats pass the device checks.
   void AcceptOnly(std::vector<D3DFORMAT> formats) {
@@ -363,6 +364,40 @@ TEST_F(VideoFixture, NoFormatPassingTheChecksIsFatal) {
   const std::string path = WriteClip("f.ogg", CountingClip(3, false));
   AcceptOnly({});
   EXPECT_EXIT(video.Open(path.c_str(), 0), testing::ExitedWithCode(1), "Assertion");
+}
+
+// With the device layer: a lost device can only be reset once the video gave its objects back.
+class VideoDeviceTest : public lark_test::DeviceTest {};
+
+TEST_F(VideoDeviceTest, ResetReleasesTheVideoObjectsAndRemakesTheRing) {
+  CreateDevice(true, 0, 0);
+  ScratchDir dir("videoreset");
+  std::vector<uint8_t> ogg = GenEncodeVideo(CountingClip(20, false));
+  std::ofstream(dir.File("r.ogg"), std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
+  sVideoCreate();
+  ASSERT_TRUE(sVideo->Open(dir.File("r.ogg").c_str(), 0));
+  GSMultiMtrl* m = nullptr;
+  EXPECT_TRUE(sVideo->PaintToMaterial(&m, true, nullptr));
+  ASSERT_NE(sVideo->VideoTexture->Texture, nullptr);
+  EXPECT_STREQ(sVideo->VideoTexture->Name, "Video Texture");
+
+  fake.device->Lose();
+  fake.device->Restore();
+  DeviceLostState = 1;
+  log.Clear();
+  CreateDevice(false, 0, 0);  // the fake refuses a reset while any default-pool object is alive
+  EXPECT_EQ(DeviceLostState, 0);
+  EXPECT_TRUE(log.Contains("*** Lost Device Reacquired\n"));
+  EXPECT_TRUE(log.Contains("MoviePlayer: using format"));
+  for (const auto& slot : sVideo->Player->Ring) EXPECT_NE(slot.Surface, nullptr);
+  EXPECT_EQ(sVideo->VideoTexture->Texture, nullptr);
+  log.Clear();
+  EXPECT_TRUE(sVideo->PaintToMaterial(&m, true, nullptr));
+  EXPECT_TRUE(log.Contains("sVideo_::PaintToMaterial(): video texture created\n"));
+
+  sVideoDelete();
+  EXPECT_EQ(sVideo, nullptr);
+  EXPECT_EQ(sDXHooks.ChooseVideoFormat, nullptr);
 }
 
 TEST(VideoSound, TheStreamClockAndTheDecodedSound) {

@@ -60,8 +60,7 @@ TEST(VideoThread, PlaysWithTheSoundThreadDecodingTheSound) {
     video.Stop();
     EXPECT_FALSE(engine.StreamActive());
   }
-  sVideoSetDevice(nullptr, nullptr);
-  dev->Release();
+  lark_test::ReleaseVideoDevice(dev);
   sSound = previous;
   engine.KillThread();
   DSoundSetSink(DSoundSink::Default);

@@ -56,8 +56,7 @@ void Frames(benchmark::State& state, D3DFORMAT format) {
     state.SetItemsProcessed(state.iterations());
   }
   larkSetClock(previous);
-  sVideoSetDevice(nullptr, nullptr);
-  dev->Release();
+  lark_test::ReleaseVideoDevice(dev);
 }
 
 void BM_VideoFramesRgb(benchmark::State& state) { Frames(state, D3DFMT_A8R8G8B8); }
