@@ -3,6 +3,7 @@
 #include "base/_start.hpp"
 
 #include "base/_bitmap.hpp"
+#include "base/_material.hpp"
 #include "base/_object.hpp"
 #include "base/_texture.hpp"
 
@@ -16,7 +17,7 @@ struct ClassEntry {
 const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("NULL"), [] { return new sObject; }},
     {sMakeId("LIST"), [] { return static_cast<sObject*>(new sList); }},
-    {sMakeId("EMAT"), nullptr},  // GSMultiMtrl
+    {sMakeId("EMAT"), [] { return static_cast<sObject*>(new GSMultiMtrl); }},
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
     {sMakeId("EGEO"), nullptr},  // sGeometry
