@@ -8,6 +8,7 @@
 #include "base/_math.hpp"
 #include "base/_object.hpp"
 #include "base/_sound.hpp"
+#include "base/_video.hpp"
 
 sStartHooks sDefaultStartHooks() {
   sStartHooks h = {};
@@ -34,9 +35,9 @@ sStartHooks sDefaultStartHooks() {
   h.DeleteSoundEngine = sSoundDeleteEngine;
   h.PauseStream = sSoundPauseStream;
   h.RestoreSoundBuffers = sSoundRestoreBuffers;
-  h.CreateVideo = nullptr;
-  h.PauseVideo = nullptr;
-  h.DeleteVideo = nullptr;
+  h.CreateVideo = sVideoCreate;
+  h.PauseVideo = sVideoPause;
+  h.DeleteVideo = sVideoDelete;
   // DirectInput.
   h.InitInput = sInitInput;
   h.ExitInput = sExitInput;
