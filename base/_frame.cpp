@@ -1,6 +1,8 @@
 #include "base/_frame.hpp"
 
 #include "base/_immediate.hpp"
+#include "base/_material.hpp"
+#include "base/_texture.hpp"
 #include "base/_start.hpp"
 #include "compat/win32/clock.hpp"
 
@@ -8,8 +10,11 @@ namespace {
 
 sDrawList gList;
 
-sBool NoTexture(sTexture*) { return true; }
-sU32 FixedPath() { return 3; }
+sInt MaterialLayer(GSMultiMtrl* m) { return m->Layer; }
+sObject* MaterialTexture0(GSMultiMtrl* m) { return m->Tex[0]; }
+sBool TargetHasTexture(sTexture* t) { return t->Texture != nullptr; }
+IDirect3DTexture9* TargetTexture(sTexture* t) { return t->Texture; }
+sU32 PathMask() { return sDX.MaterialPathMask; }
 
 // Open view (between AddView and EndView).
 sBool gViewOpen = false;
@@ -54,7 +59,7 @@ sU32 FloatBits(sF32 f) {
 }  // namespace
 
 sDrawList& sDL = gList;
-sFrameHooks sFrameLink = {nullptr, nullptr, nullptr, NoTexture, nullptr, FixedPath};
+sFrameHooks sFrameLink = {MaterialLayer, MaterialTexture0, SetMaterial, TargetHasTexture, TargetTexture, PathMask};
 sFrameStats sStatsCurrent, sStatsPrevious;
 
 // ---- records ----
@@ -256,6 +261,7 @@ void CopyFrameStats(sFrameStats* out) {
     if (sBuffers.Entries[i]->VB || sBuffers.Entries[i]->IB) entries++;
   w[sST_CREATEVB] = sU32(sGeoStats.Buffers);
   w[sST_MEMUSED] = 0;
+  w[sST_TEXUSED] = sU32(sRenderStats.TexMemory);
   w[sST_DYNVBMEM] = sU32(sGeoStats.DynVBMem);
   w[sST_STATVBMEM] = sU32(sGeoStats.StatVBMem);
   w[sST_CONST1] = 134217728;
@@ -277,6 +283,14 @@ void CollectFrameCounters() {
   w[sST_LINES] += sGeoStats.LinesPoints;
   w[sST_ADDTRI] += sImm.AddTri;
   w[sST_NEWDEL] += sNewDelCount - gNewDelBase;
+  w[sST_SETMATERIAL] += sMtrlStats.SetMaterial;
+  w[sST_SETSTATES] += sMtrlStats.SetStates;
+  w[sST_SETOTHER] += sMtrlStats.Transform + sMtrlStats.DeviceMaterial;
+  w[sST_SETTEXTURE] += sRenderStats.SetTexture;
+  w[sST_CREATETEX] += sRenderStats.CreateTex;
+  w[sST_UPDATETEX] += sRenderStats.UpdateTex;
+  sMtrlStats = {};
+  sRenderStats.SetTexture = sRenderStats.CreateTex = sRenderStats.UpdateTex = 0;
   gNewDelBase = sNewDelCount;
   sGeoStats.LockStat = sGeoStats.LockDyn = sGeoStats.PaintStat = sGeoStats.PaintDyn = 0;
   sGeoStats.StatTri = sGeoStats.DynTri = sGeoStats.LinesPoints = 0;
@@ -366,6 +380,10 @@ sBool BeginView(sDrawRecord* rec) {
   // Fog, linear per vertex.
   sRLink.SetState(D3DRS_FOGCOLOR, v.FogColor);
   sBool fog = v.FogEnd > 0.0f;
+  sMtrlFrame.FogOn = fog;
+  sMtrlFrame.FogColor = v.FogColor;
+  sMtrlFrame.View = gViewMatrix;
+  sMtrlFrame.ViewProj = gViewProj;
   sRLink.SetState(D3DRS_FOGENABLE, fog ? 1 : 0);
   sRLink.SetState(D3DRS_FOGSTART, FloatBits(fog ? v.FogStart : 1.5f * f));
   sRLink.SetState(D3DRS_FOGEND, FloatBits(fog ? v.FogEnd : 2.0f * f));
@@ -380,6 +398,7 @@ void SetMatrixMode(sDrawRecord* r) {
   sInt low = r->MatrixMode & 15, prev = gMatrixMode < 0 ? -1 : (gMatrixMode & 15);
   if (low == 1) {
     sVERIFY(r->Matrix);
+    sMtrlFrame.World = *r->Matrix;
     if (mask & 3) {
       if (prev != 1) {
         SetTransform(D3DTS_VIEW, gViewMatrix);
@@ -435,6 +454,7 @@ void PaintDrawList() {
   if (gList.Count > 0) {
     sSortDrawList();
     sForgetVertexFormat();
+    sResetMaterialState();
     sGEOCHECK(dev->SetVertexShader(nullptr));
     sGEOCHECK(dev->SetPixelShader(nullptr));
     D3DMATERIAL9 m = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f};
