@@ -2,6 +2,7 @@
 
 #include "base/_immediate.hpp"
 #include "base/_material.hpp"
+#include "base/_sound.hpp"
 #include "base/_texture.hpp"
 #include "base/_start.hpp"
 #include "compat/win32/clock.hpp"
@@ -30,6 +31,7 @@ sDrawRecord* gDrawing = nullptr;
 sBool gSceneOpen = false;
 sInt gLastPixelRect[4] = {};
 sU32 gNewDelBase = 0;
+sInt gDepthChoice = -1;  // 0 swap chain's, 1 large, 2 none; -1 until the first view sets it
 
 D3DMATRIX ToD3D(const sMatrix& m) {
   D3DMATRIX d;
@@ -306,6 +308,18 @@ sBool BeginView(sDrawRecord* rec) {
   sViewRecord v;
   sMemCopy(&v, rec->Matrix, sizeof(v));
 
+  // A windowed resize: the device takes the requested size before the view draws anything.
+  sShellState& shell = sShellVars;
+  if (shell.ReqWidth > 0 && shell.ReqHeight > 0 &&
+      (shell.ReqWidth != shell.DevWidth || shell.ReqHeight != shell.DevHeight)) {
+    sLog("resize %d %d -> %d %d\n", shell.DevWidth, shell.DevHeight, shell.ReqWidth, shell.ReqHeight);
+    shell.DevWidth = shell.ReqWidth;
+    shell.DevHeight = shell.ReqHeight;
+    CreateDevice(false, shell.ReqWidth, shell.ReqHeight);
+    gDepthChoice = -1;
+    dev = sRDevice();
+  }
+
   // Render target and the size of the drawable area.
   IDirect3DSurface9* surface = nullptr;
   IDirect3DTexture9* tex = rec->Target && sFrameLink.TargetTexture ? sFrameLink.TargetTexture(rec->Target) : nullptr;
@@ -317,6 +331,17 @@ sBool BeginView(sDrawRecord* rec) {
   D3DSURFACE_DESC desc;
   sGEOCHECK(surface->GetDesc(&desc));
   surface->Release();
+  // Depth surface: the large one for targets bigger than the screen, none for unclamped targets.
+  sInt depth = 0;
+  if (tex && (sInt(desc.Width) > shell.DevWidth || sInt(desc.Height) > shell.DevHeight)) {
+    if (sDX.LargeZ) depth = 1;
+    else if (rec->Target->RTFlags & sRTF_NOCLAMP) depth = 2;
+  }
+  if (depth != gDepthChoice) {
+    IDirect3DSurface9* z = depth == 0 ? sDX.PrimaryZ : depth == 1 ? sDX.LargeZ : nullptr;
+    sGEOCHECK(dev->SetDepthStencilSurface(z));
+    gDepthChoice = depth;
+  }
   sBool rect = v.PixelRect[2] > v.PixelRect[0] && v.PixelRect[3] > v.PixelRect[1];
   sInt ax = 0, ay = 0, aw = sInt(desc.Width), ah = sInt(desc.Height);
   if (rect && !tex) {
@@ -447,6 +472,27 @@ void CopyToTarget(sDrawRecord* r) {
   dst->Release();
 }
 
+void CopyToBack(sDrawRecord* r) {
+  IDirect3DDevice9* dev = sRDevice();
+  IDirect3DSurface9* back = nullptr;
+  sGEOCHECK(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back));
+  IDirect3DSurface9* src = r->Target ? r->Target->Surface : nullptr;
+  if (!src || FAILED(dev->StretchRect(src, nullptr, back, nullptr, D3DTEXF_NONE)))
+    dev->ColorFill(back, nullptr, 0xFF000000);
+  back->Release();
+}
+
+// Keeps the processor at most two frames ahead: locking the surface filled two frames ago waits for it.
+void LimitLatency() {
+  if (sDX.BlocksMissing || !sDX.Block[0]) return;
+  IDirect3DDevice9* dev = sRDevice();
+  dev->ColorFill(sDX.Block[sDX.BlockIndex], nullptr, 0xFF002050);
+  sDX.BlockIndex = (sDX.BlockIndex + 1) % sDXBLOCK_COUNT;
+  D3DLOCKED_RECT lr;
+  IDirect3DSurface9* next = sDX.Block[sDX.BlockIndex];
+  if (SUCCEEDED(next->LockRect(&lr, nullptr, D3DLOCK_READONLY))) next->UnlockRect();
+}
+
 }  // namespace
 
 void PaintDrawList() {
@@ -500,8 +546,11 @@ void PaintDrawList() {
         case sDR_COPYTOTARGET:
           CopyToTarget(r);
           break;
+        case sDR_COPYTOBACK:
+          CopyToBack(r);
+          break;
         default:
-          break;  // kind 9 needs the offscreen surface of a render target
+          break;
       }
     }
     gDrawing = nullptr;
@@ -509,9 +558,11 @@ void PaintDrawList() {
   gList.Count = 0;
   gList.PoolUsed = 0;
 
+  LimitLatency();
+  if (sSound) sSound->Signal();
   const RECT* rect = nullptr;
   RECT pr = {gLastPixelRect[0], gLastPixelRect[1], gLastPixelRect[2], gLastPixelRect[3]};
-  if (pr.right > pr.left && pr.bottom > pr.top) rect = &pr;
+  if (!(WindowFlags & sWF_FULLSCREEN) && pr.right > pr.left && pr.bottom > pr.top) rect = &pr;
   if (dev->Present(rect, rect, nullptr, nullptr) == D3DERR_DEVICELOST) {
     DeviceLostState = 1;
     sLog("*** Device Lost\n");
