@@ -1,5 +1,6 @@
 #include "base/_frame.hpp"
 
+#include "base/_bitmap.hpp"
 #include "base/_immediate.hpp"
 #include "base/_material.hpp"
 #include "base/_sound.hpp"
@@ -582,4 +583,91 @@ void EndFrame() {
   gList.Layer = 0;
   sClearLightCache();
   sEndFrameDynamic();
+}
+
+// ---- background picture ----
+
+namespace {
+sBitmap* gBackPicture = nullptr;
+sTexture* gBackTexture = nullptr;
+GSMultiMtrl* gBackMaterial = nullptr;
+sGeometry* gBackGeometry = nullptr;
+
+void InstallBackgroundHook() { sDXHooks.ReleaseBackgrounds = sReleaseBackgrounds; }
+const sBool gBackHook = (InstallBackgroundHook(), true);
+}  // namespace
+
+void sUseBackgroundPicture(sBitmap* picture) {
+  if (picture == gBackPicture) return;
+  SafeRelease(gBackPicture);
+  SafeRelease(gBackTexture);
+  gBackPicture = picture;
+  if (picture) picture->AddRef();
+}
+
+void sSetBackgroundPicture(const void* pixels, sInt bytes) {
+  SafeRelease(gBackPicture);
+  SafeRelease(gBackTexture);
+  sInt format, w, h;
+  if (bytes == 655360) {
+    format = sBF_ARGB1555, w = 640, h = 512;
+  } else if (bytes == 1920000) {
+    format = sBF_ARGB8888, w = 800, h = 600;
+  } else {
+    sVERIFY(bytes == 5242880);
+    format = sBF_ARGB8888, w = 1280, h = 1024;
+  }
+  gBackPicture = new sBitmap;
+  gBackPicture->Create(format, w, h, 1);
+  sVERIFY(gBackPicture->DataSize >= bytes);
+  sMemCopy(gBackPicture->Pixels, pixels, bytes);
+}
+
+void sDrawBackgroundPicture(sF32 factor) {
+  if (!gBackPicture) return;
+  if (!gBackTexture) {
+    gBackTexture = new sTexture;
+    gBackTexture->Upload(gBackPicture);
+  }
+  if (!gBackMaterial) {
+    gBackMaterial = new GSMultiMtrl;
+    gBackMaterial->Mode = 2;
+    gBackMaterial->Flags = 0x78;
+    gBackMaterial->TexWord[0] = 0x304;
+  }
+  if (gBackMaterial->Tex[0] != gBackTexture) gBackMaterial->SetTexture(0, gBackTexture);
+  if (!gBackGeometry) gBackGeometry = new sGeometry;
+  RECT r;
+  sGetScreenRect(&r);
+  sInt width = r.right - r.left;
+  sF32 left = sF32(r.left), right = sF32(r.right);
+  if (factor != 0.0f) {
+    sF32 shift = sF32(width) * (1.0f - factor) / 2.0f;
+    left = sF32(sRoundToInt(left * factor + shift));
+    right = sF32(sRoundToInt(right * factor + shift));
+  }
+  sF32 top = sF32(r.top), bottom = sF32(r.bottom);
+  sF32 tw = gBackTexture->Width > 0 ? sF32(gBackTexture->Width) : 1.0f;
+  sF32 th = gBackTexture->Height > 0 ? sF32(gBackTexture->Height) : 1.0f;
+  sF32 u0 = 0.5f / tw, u1 = 1.0f - 0.5f / tw, v0 = 0.5f / th, v1 = 1.0f - 0.5f / th;
+  struct {
+    sF32 x, y, z;
+    sU32 c;
+    sF32 u, v;
+  } q[4] = {{left, top, 0, 0xFFFFFFFF, u0, v0},
+            {right, top, 0, 0xFFFFFFFF, u1, v0},
+            {left, bottom, 0, 0xFFFFFFFF, u0, v1},
+            {right, bottom, 0, 0xFFFFFFFF, u1, v1}};
+  gBackGeometry->BeginDyn();
+  gBackGeometry->AddQuads24(q, 1);
+  gBackGeometry->EndDyn();
+  DrawGeometry(gBackGeometry, gBackMaterial, nullptr, 2);
+}
+
+void sReleaseBackgrounds() {
+  SafeRelease(gBackPicture);
+  SafeRelease(gBackTexture);
+  if (gBackMaterial) static_cast<sObject*>(gBackMaterial)->Release();  // the reference, not GSMultiMtrl::Release
+  gBackMaterial = nullptr;
+  SafeRelease(gBackGeometry);
 }
