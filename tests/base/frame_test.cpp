@@ -243,6 +243,9 @@ TEST_F(FrameFixture, BackgroundPictureBySizeDrawnAsOneScreenQuad) {
   sInt savedW = sShellVars.ReqWidth, savedH = sShellVars.ReqHeight;
   sShellVars.ReqWidth = 800;
   sShellVars.ReqHeight = 600;
+  D3DCAPS9 savedCaps = sDX.Caps;
+  sDX.Caps.MaxTextureWidth = sDX.Caps.MaxTextureHeight = 2048;  // what a created device reports
+  for (sInt f : {1, 2, 3, 5}) sDX.TexSupport[f] = true;
   std::vector<sU8> pixels(1920000, 0x40);
   sSetBackgroundPicture(pixels.data(), sInt(pixels.size()));
   EXPECT_EXIT(sSetBackgroundPicture(pixels.data(), 1000), testing::ExitedWithCode(1), "Assertion");
@@ -268,11 +271,14 @@ TEST_F(FrameFixture, BackgroundPictureBySizeDrawnAsOneScreenQuad) {
   EXPECT_EQ(v[0], 200.0f);  // left' = left x f + width x (1 - f) / 2
   EXPECT_EQ(v[6], 600.0f);
   EXPECT_EQ(v[6 * 3 + 1], 600.0f);
-  EXPECT_FLOAT_EQ(v[4], 0.5f / 800.0f);
-  EXPECT_FLOAT_EQ(v[6 * 3 + 5], 1.0f - 0.5f / 600.0f);
+  // A device without non-power-of-two textures holds the picture in 1024 x 1024.
+  EXPECT_FLOAT_EQ(v[4], 0.5f / 1024.0f);
+  EXPECT_FLOAT_EQ(v[6 * 3 + 5], 1.0f - 0.5f / 1024.0f);
   sEndFrameDynamic();
   sDL.Count = sDL.PoolUsed = 0;
   sReleaseBackgrounds();
   sShellVars.ReqWidth = savedW;
   sShellVars.ReqHeight = savedH;
+  sDX.Caps = savedCaps;
+  for (sInt f : {1, 2, 3, 5}) sDX.TexSupport[f] = false;
 }
