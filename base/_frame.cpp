@@ -1,6 +1,10 @@
 #include "base/_frame.hpp"
 
+#include "base/_bitmap.hpp"
 #include "base/_immediate.hpp"
+#include "base/_material.hpp"
+#include "base/_sound.hpp"
+#include "base/_texture.hpp"
 #include "base/_start.hpp"
 #include "compat/win32/clock.hpp"
 
@@ -8,8 +12,11 @@ namespace {
 
 sDrawList gList;
 
-sBool NoTexture(sTexture*) { return true; }
-sU32 FixedPath() { return 3; }
+sInt MaterialLayer(GSMultiMtrl* m) { return m->Layer; }
+sObject* MaterialTexture0(GSMultiMtrl* m) { return m->Tex[0]; }
+sBool TargetHasTexture(sTexture* t) { return t->Texture != nullptr; }
+IDirect3DTexture9* TargetTexture(sTexture* t) { return t->Texture; }
+sU32 PathMask() { return sDX.MaterialPathMask; }
 
 // Open view (between AddView and EndView).
 sBool gViewOpen = false;
@@ -25,6 +32,7 @@ sDrawRecord* gDrawing = nullptr;
 sBool gSceneOpen = false;
 sInt gLastPixelRect[4] = {};
 sU32 gNewDelBase = 0;
+sInt gDepthChoice = -1;  // 0 swap chain's, 1 large, 2 none; -1 until the first view sets it
 
 D3DMATRIX ToD3D(const sMatrix& m) {
   D3DMATRIX d;
@@ -54,7 +62,7 @@ sU32 FloatBits(sF32 f) {
 }  // namespace
 
 sDrawList& sDL = gList;
-sFrameHooks sFrameLink = {nullptr, nullptr, nullptr, NoTexture, nullptr, FixedPath};
+sFrameHooks sFrameLink = {MaterialLayer, MaterialTexture0, SetMaterial, TargetHasTexture, TargetTexture, PathMask};
 sFrameStats sStatsCurrent, sStatsPrevious;
 
 // ---- records ----
@@ -256,6 +264,7 @@ void CopyFrameStats(sFrameStats* out) {
     if (sBuffers.Entries[i]->VB || sBuffers.Entries[i]->IB) entries++;
   w[sST_CREATEVB] = sU32(sGeoStats.Buffers);
   w[sST_MEMUSED] = 0;
+  w[sST_TEXUSED] = sU32(sRenderStats.TexMemory);
   w[sST_DYNVBMEM] = sU32(sGeoStats.DynVBMem);
   w[sST_STATVBMEM] = sU32(sGeoStats.StatVBMem);
   w[sST_CONST1] = 134217728;
@@ -277,6 +286,14 @@ void CollectFrameCounters() {
   w[sST_LINES] += sGeoStats.LinesPoints;
   w[sST_ADDTRI] += sImm.AddTri;
   w[sST_NEWDEL] += sNewDelCount - gNewDelBase;
+  w[sST_SETMATERIAL] += sMtrlStats.SetMaterial;
+  w[sST_SETSTATES] += sMtrlStats.SetStates;
+  w[sST_SETOTHER] += sMtrlStats.Transform + sMtrlStats.DeviceMaterial;
+  w[sST_SETTEXTURE] += sRenderStats.SetTexture;
+  w[sST_CREATETEX] += sRenderStats.CreateTex;
+  w[sST_UPDATETEX] += sRenderStats.UpdateTex;
+  sMtrlStats = {};
+  sRenderStats.SetTexture = sRenderStats.CreateTex = sRenderStats.UpdateTex = 0;
   gNewDelBase = sNewDelCount;
   sGeoStats.LockStat = sGeoStats.LockDyn = sGeoStats.PaintStat = sGeoStats.PaintDyn = 0;
   sGeoStats.StatTri = sGeoStats.DynTri = sGeoStats.LinesPoints = 0;
@@ -292,6 +309,18 @@ sBool BeginView(sDrawRecord* rec) {
   sViewRecord v;
   sMemCopy(&v, rec->Matrix, sizeof(v));
 
+  // A windowed resize: the device takes the requested size before the view draws anything.
+  sShellState& shell = sShellVars;
+  if (shell.ReqWidth > 0 && shell.ReqHeight > 0 &&
+      (shell.ReqWidth != shell.DevWidth || shell.ReqHeight != shell.DevHeight)) {
+    sLog("resize %d %d -> %d %d\n", shell.DevWidth, shell.DevHeight, shell.ReqWidth, shell.ReqHeight);
+    shell.DevWidth = shell.ReqWidth;
+    shell.DevHeight = shell.ReqHeight;
+    CreateDevice(false, shell.ReqWidth, shell.ReqHeight);
+    gDepthChoice = -1;
+    dev = sRDevice();
+  }
+
   // Render target and the size of the drawable area.
   IDirect3DSurface9* surface = nullptr;
   IDirect3DTexture9* tex = rec->Target && sFrameLink.TargetTexture ? sFrameLink.TargetTexture(rec->Target) : nullptr;
@@ -303,6 +332,17 @@ sBool BeginView(sDrawRecord* rec) {
   D3DSURFACE_DESC desc;
   sGEOCHECK(surface->GetDesc(&desc));
   surface->Release();
+  // Depth surface: the large one for targets bigger than the screen, none for unclamped targets.
+  sInt depth = 0;
+  if (tex && (sInt(desc.Width) > shell.DevWidth || sInt(desc.Height) > shell.DevHeight)) {
+    if (sDX.LargeZ) depth = 1;
+    else if (rec->Target->RTFlags & sRTF_NOCLAMP) depth = 2;
+  }
+  if (depth != gDepthChoice) {
+    IDirect3DSurface9* z = depth == 0 ? sDX.PrimaryZ : depth == 1 ? sDX.LargeZ : nullptr;
+    sGEOCHECK(dev->SetDepthStencilSurface(z));
+    gDepthChoice = depth;
+  }
   sBool rect = v.PixelRect[2] > v.PixelRect[0] && v.PixelRect[3] > v.PixelRect[1];
   sInt ax = 0, ay = 0, aw = sInt(desc.Width), ah = sInt(desc.Height);
   if (rect && !tex) {
@@ -366,6 +406,10 @@ sBool BeginView(sDrawRecord* rec) {
   // Fog, linear per vertex.
   sRLink.SetState(D3DRS_FOGCOLOR, v.FogColor);
   sBool fog = v.FogEnd > 0.0f;
+  sMtrlFrame.FogOn = fog;
+  sMtrlFrame.FogColor = v.FogColor;
+  sMtrlFrame.View = gViewMatrix;
+  sMtrlFrame.ViewProj = gViewProj;
   sRLink.SetState(D3DRS_FOGENABLE, fog ? 1 : 0);
   sRLink.SetState(D3DRS_FOGSTART, FloatBits(fog ? v.FogStart : 1.5f * f));
   sRLink.SetState(D3DRS_FOGEND, FloatBits(fog ? v.FogEnd : 2.0f * f));
@@ -380,6 +424,7 @@ void SetMatrixMode(sDrawRecord* r) {
   sInt low = r->MatrixMode & 15, prev = gMatrixMode < 0 ? -1 : (gMatrixMode & 15);
   if (low == 1) {
     sVERIFY(r->Matrix);
+    sMtrlFrame.World = *r->Matrix;
     if (mask & 3) {
       if (prev != 1) {
         SetTransform(D3DTS_VIEW, gViewMatrix);
@@ -428,6 +473,27 @@ void CopyToTarget(sDrawRecord* r) {
   dst->Release();
 }
 
+void CopyToBack(sDrawRecord* r) {
+  IDirect3DDevice9* dev = sRDevice();
+  IDirect3DSurface9* back = nullptr;
+  sGEOCHECK(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back));
+  IDirect3DSurface9* src = r->Target ? r->Target->Surface : nullptr;
+  if (!src || FAILED(dev->StretchRect(src, nullptr, back, nullptr, D3DTEXF_NONE)))
+    dev->ColorFill(back, nullptr, 0xFF000000);
+  back->Release();
+}
+
+// Keeps the processor at most two frames ahead: locking the surface filled two frames ago waits for it.
+void LimitLatency() {
+  if (sDX.BlocksMissing || !sDX.Block[0]) return;
+  IDirect3DDevice9* dev = sRDevice();
+  dev->ColorFill(sDX.Block[sDX.BlockIndex], nullptr, 0xFF002050);
+  sDX.BlockIndex = (sDX.BlockIndex + 1) % sDXBLOCK_COUNT;
+  D3DLOCKED_RECT lr;
+  IDirect3DSurface9* next = sDX.Block[sDX.BlockIndex];
+  if (SUCCEEDED(next->LockRect(&lr, nullptr, D3DLOCK_READONLY))) next->UnlockRect();
+}
+
 }  // namespace
 
 void PaintDrawList() {
@@ -435,6 +501,7 @@ void PaintDrawList() {
   if (gList.Count > 0) {
     sSortDrawList();
     sForgetVertexFormat();
+    sResetMaterialState();
     sGEOCHECK(dev->SetVertexShader(nullptr));
     sGEOCHECK(dev->SetPixelShader(nullptr));
     D3DMATERIAL9 m = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f};
@@ -480,8 +547,11 @@ void PaintDrawList() {
         case sDR_COPYTOTARGET:
           CopyToTarget(r);
           break;
+        case sDR_COPYTOBACK:
+          CopyToBack(r);
+          break;
         default:
-          break;  // kind 9 needs the offscreen surface of a render target
+          break;
       }
     }
     gDrawing = nullptr;
@@ -489,9 +559,11 @@ void PaintDrawList() {
   gList.Count = 0;
   gList.PoolUsed = 0;
 
+  LimitLatency();
+  if (sSound) sSound->Signal();
   const RECT* rect = nullptr;
   RECT pr = {gLastPixelRect[0], gLastPixelRect[1], gLastPixelRect[2], gLastPixelRect[3]};
-  if (pr.right > pr.left && pr.bottom > pr.top) rect = &pr;
+  if (!(WindowFlags & sWF_FULLSCREEN) && pr.right > pr.left && pr.bottom > pr.top) rect = &pr;
   if (dev->Present(rect, rect, nullptr, nullptr) == D3DERR_DEVICELOST) {
     DeviceLostState = 1;
     sLog("*** Device Lost\n");
@@ -511,4 +583,91 @@ void EndFrame() {
   gList.Layer = 0;
   sClearLightCache();
   sEndFrameDynamic();
+}
+
+// ---- background picture ----
+
+namespace {
+sBitmap* gBackPicture = nullptr;
+sTexture* gBackTexture = nullptr;
+GSMultiMtrl* gBackMaterial = nullptr;
+sGeometry* gBackGeometry = nullptr;
+
+void InstallBackgroundHook() { sDXHooks.ReleaseBackgrounds = sReleaseBackgrounds; }
+const sBool gBackHook = (InstallBackgroundHook(), true);
+}  // namespace
+
+void sUseBackgroundPicture(sBitmap* picture) {
+  if (picture == gBackPicture) return;
+  SafeRelease(gBackPicture);
+  SafeRelease(gBackTexture);
+  gBackPicture = picture;
+  if (picture) picture->AddRef();
+}
+
+void sSetBackgroundPicture(const void* pixels, sInt bytes) {
+  SafeRelease(gBackPicture);
+  SafeRelease(gBackTexture);
+  sInt format, w, h;
+  if (bytes == 655360) {
+    format = sBF_ARGB1555, w = 640, h = 512;
+  } else if (bytes == 1920000) {
+    format = sBF_ARGB8888, w = 800, h = 600;
+  } else {
+    sVERIFY(bytes == 5242880);
+    format = sBF_ARGB8888, w = 1280, h = 1024;
+  }
+  gBackPicture = new sBitmap;
+  gBackPicture->Create(format, w, h, 1);
+  sVERIFY(gBackPicture->DataSize >= bytes);
+  sMemCopy(gBackPicture->Pixels, pixels, bytes);
+}
+
+void sDrawBackgroundPicture(sF32 factor) {
+  if (!gBackPicture) return;
+  if (!gBackTexture) {
+    gBackTexture = new sTexture;
+    gBackTexture->Upload(gBackPicture);
+  }
+  if (!gBackMaterial) {
+    gBackMaterial = new GSMultiMtrl;
+    gBackMaterial->Mode = 2;
+    gBackMaterial->Flags = 0x78;
+    gBackMaterial->TexWord[0] = 0x304;
+  }
+  if (gBackMaterial->Tex[0] != gBackTexture) gBackMaterial->SetTexture(0, gBackTexture);
+  if (!gBackGeometry) gBackGeometry = new sGeometry;
+  RECT r;
+  sGetScreenRect(&r);
+  sInt width = r.right - r.left;
+  sF32 left = sF32(r.left), right = sF32(r.right);
+  if (factor != 0.0f) {
+    sF32 shift = sF32(width) * (1.0f - factor) / 2.0f;
+    left = sF32(sRoundToInt(left * factor + shift));
+    right = sF32(sRoundToInt(right * factor + shift));
+  }
+  sF32 top = sF32(r.top), bottom = sF32(r.bottom);
+  sF32 tw = gBackTexture->Width > 0 ? sF32(gBackTexture->Width) : 1.0f;
+  sF32 th = gBackTexture->Height > 0 ? sF32(gBackTexture->Height) : 1.0f;
+  sF32 u0 = 0.5f / tw, u1 = 1.0f - 0.5f / tw, v0 = 0.5f / th, v1 = 1.0f - 0.5f / th;
+  struct {
+    sF32 x, y, z;
+    sU32 c;
+    sF32 u, v;
+  } q[4] = {{left, top, 0, 0xFFFFFFFF, u0, v0},
+            {right, top, 0, 0xFFFFFFFF, u1, v0},
+            {left, bottom, 0, 0xFFFFFFFF, u0, v1},
+            {right, bottom, 0, 0xFFFFFFFF, u1, v1}};
+  gBackGeometry->BeginDyn();
+  gBackGeometry->AddQuads24(q, 1);
+  gBackGeometry->EndDyn();
+  DrawGeometry(gBackGeometry, gBackMaterial, nullptr, 2);
+}
+
+void sReleaseBackgrounds() {
+  SafeRelease(gBackPicture);
+  SafeRelease(gBackTexture);
+  if (gBackMaterial) static_cast<sObject*>(gBackMaterial)->Release();  // the reference, not GSMultiMtrl::Release
+  gBackMaterial = nullptr;
+  SafeRelease(gBackGeometry);
 }

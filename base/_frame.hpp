@@ -8,6 +8,7 @@
 
 class GSMultiMtrl;
 class sTexture;
+class sBitmap;
 struct sDrawRecord;
 struct sBillboardVertex;
 
@@ -116,3 +117,14 @@ sBool BeginView(sDrawRecord* record);
 void PaintDrawList();
 // Executes the list, presents, rolls the statistics over and resets the frame's dynamic state.
 void EndFrame();
+
+// ---- background picture ----
+// Shares a picture (one reference; null drops it); a replaced picture gives up its texture.
+void sUseBackgroundPicture(sBitmap* picture);
+// A new picture from raw pixels: 655360 bytes 640 x 512 16-bit, 1920000 bytes 800 x 600 and 5242880 bytes
+// 1280 x 1024 32-bit.
+void sSetBackgroundPicture(const void* pixels, sInt bytes);
+// Queues the picture over the screen, narrowed to factor x its width when the factor is not 0.
+void sDrawBackgroundPicture(sF32 factor);
+// Releases picture, texture, material and geometry (device release).
+void sReleaseBackgrounds();

@@ -4,17 +4,6 @@
 
 namespace {
 
-IDirect3DDevice9* gOwnDevice = nullptr;
-sU32 gOwnFrame = 0;
-IDirect3DIndexBuffer9* gOwnQuad = nullptr;
-IDirect3DIndexBuffer9* gOwnGrid = nullptr;
-sInt gOwnZBits = 24;
-D3DCAPS9 gOwnCaps = {};
-
-void DirectState(sInt key, sU32 value) {
-  if (sRDevice() && key < 256) sRDevice()->SetRenderState(D3DRENDERSTATETYPE(key), value);
-}
-
 sU32 gLastKey = ~0u;  // vertex format key last set on the device
 
 sInt RoundUp4(sInt v) { return (v + 3) & ~3; }
@@ -78,13 +67,21 @@ sU32 IndexKey(sU32 format, sU32 base) { return base | (format & sGF_SOFTWARE); }
 
 }  // namespace
 
-sRenderLink sRLink = {&gOwnDevice, &gOwnFrame, &gOwnQuad, &gOwnGrid, &gOwnZBits, &gOwnCaps, DirectState};
+sRenderLink sRLink = {&sDX.Device, &sDX.FrameCounter, &sDX.QuadIndices, &sDX.GridIndices,
+                      &sDX.ZBits,  &sDX.Caps,         SetCachedState};
 sBufferTable sBuffers;
 sGeometryStats sGeoStats;
 
-void sGeoCheck(HRESULT hr, const sChar* file, sInt line) {
-  if (FAILED(hr)) sFatal("%s(%d) : dx error %d (%08x)", file, line, sInt(hr & 0xFFF), sU32(hr));
+void sInstallGeometryHooks() {
+  sDXHooks.ClearSharedBuffers = sClearSharedBuffers;
+  sDXHooks.ReleaseDefaultPoolBuffers = sReleaseDefaultPoolBuffers;
+  sDXHooks.ReleaseSharedBuffers = sReleaseSharedBuffers;
 }
+
+namespace {
+// Every program that draws geometry links this file, so the device finds the table through its hooks.
+const sBool gGeometryHooks = (sInstallGeometryHooks(), true);
+}  // namespace
 
 // ---- vertex formats ----
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/_math.hpp"
+#include "base/_device.hpp"
 #include "base/_object.hpp"
 #include "compat/d3d9/d3d9.hpp"
 
@@ -29,7 +30,7 @@ void VertexFormatToFVF(sU32 format, sU32* fvf, sInt* stride);
 sInt sVertexStride(sU32 format);
 
 // ---- the device layer as geometry and views see it ----
-// Points at the device layer's own fields; until one is linked, at private storage (tests fill it).
+// Points at the device layer's fields (sDX) and its state cache.
 struct sRenderLink {
   IDirect3DDevice9** Device;
   sU32* FrameCounter;                  // +1 per presented frame and reset; dynamic data of older frames is stale
@@ -37,13 +38,13 @@ struct sRenderLink {
   IDirect3DIndexBuffer9** GridIndices; // 303 patches of 9 x 9 vertices
   sInt* ZBits;                         // depth bits of the depth buffer
   D3DCAPS9* Caps;
-  void (*SetState)(sInt key, sU32 value);  // the state cache (until linked: render states straight to the device)
+  void (*SetState)(sInt key, sU32 value);  // the state cache
 };
 extern sRenderLink sRLink;
 inline IDirect3DDevice9* sRDevice() { return *sRLink.Device; }
-// Fatal "%s(%d) : dx error %d (%08x)" on a failed result.
-void sGeoCheck(HRESULT hr, const sChar* file, sInt line);
-#define sGEOCHECK(expr) sGeoCheck((expr), __FILE__, __LINE__)
+#define sGEOCHECK(expr) sDXCHECK(expr)
+// Puts the shared buffer table into the device layer's creation, reset and release.
+void sInstallGeometryHooks();
 
 // ---- shared buffers ----
 struct sBufferEntry {

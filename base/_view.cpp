@@ -1,6 +1,7 @@
 #include "base/_view.hpp"
 
 #include "base/_geometry.hpp"
+#include "base/_material.hpp"
 #include "base/_start.hpp"
 
 // ---- view parameters ----
@@ -201,6 +202,16 @@ void ApplyLightPreset(sInt n) {
     }
     SetAmbient(set.Ambient);
   }
+  // What the stage and shader material paths read of the current preset.
+  const sLightSet& set = sLightPresets[n];
+  for (sInt i = 0; i < 4; i++) {
+    sMtrlFrame.PresetMatrix[i] = set.Matrices[i];
+    sMtrlFrame.LightColor[i] = n ? set.LightColor[i] : 0;
+    sMtrlFrame.LightDir[i] = set.LightDir[i];
+  }
+  sMtrlFrame.Ambient = n ? set.Ambient : 0xFFFFFFFF;
+  sMtrlFrame.Point = set.Point;
+  sMtrlFrame.Direction = set.Dir;
   gCurrentPreset = n;
   gMaskMode = false;
 }

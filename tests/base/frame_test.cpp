@@ -238,3 +238,47 @@ TEST_F(FrameFixture, FrameDrawsViewsInOrderAndPresents) {
   EXPECT_TRUE(log.Contains("*** Device Lost"));
   DeviceLostState = 0;
 }
+
+TEST_F(FrameFixture, BackgroundPictureBySizeDrawnAsOneScreenQuad) {
+  sInt savedW = sShellVars.ReqWidth, savedH = sShellVars.ReqHeight;
+  sShellVars.ReqWidth = 800;
+  sShellVars.ReqHeight = 600;
+  D3DCAPS9 savedCaps = sDX.Caps;
+  sDX.Caps.MaxTextureWidth = sDX.Caps.MaxTextureHeight = 2048;  // what a created device reports
+  for (sInt f : {1, 2, 3, 5}) sDX.TexSupport[f] = true;
+  std::vector<sU8> pixels(1920000, 0x40);
+  sSetBackgroundPicture(pixels.data(), sInt(pixels.size()));
+  EXPECT_EXIT(sSetBackgroundPicture(pixels.data(), 1000), testing::ExitedWithCode(1), "Assertion");
+  sDrawBackgroundPicture(0.5f);
+  ASSERT_EQ(sDL.Count, 1);
+  const sDrawRecord& r = sDL.Records[0];
+  EXPECT_EQ(r.MatrixMode, 2);
+  EXPECT_EQ(r.Matrix, nullptr);
+  ASSERT_NE(r.Geometry, nullptr);
+  EXPECT_EQ(r.Geometry->FillState, 2);
+  // One quad record: corners in pixels, texture coordinates half a texel inside.
+  const sU8* rec = r.Geometry->RecHead;
+  sRecordHeader h;
+  std::memcpy(&h, rec, sizeof(h));
+  EXPECT_EQ(h.Kind, sREC_QUADS24);
+  EXPECT_EQ(h.Count, 1u);
+  sF32 v[6 * 4];
+  std::memcpy(v, rec + 16, sizeof(v));
+  RECT screen;
+  sGetScreenRect(&screen);
+  sF32 w = sF32(screen.right - screen.left);
+  EXPECT_EQ(w, 800.0f);
+  EXPECT_EQ(v[0], 200.0f);  // left' = left x f + width x (1 - f) / 2
+  EXPECT_EQ(v[6], 600.0f);
+  EXPECT_EQ(v[6 * 3 + 1], 600.0f);
+  // A device without non-power-of-two textures holds the picture in 1024 x 1024.
+  EXPECT_FLOAT_EQ(v[4], 0.5f / 1024.0f);
+  EXPECT_FLOAT_EQ(v[6 * 3 + 5], 1.0f - 0.5f / 1024.0f);
+  sEndFrameDynamic();
+  sDL.Count = sDL.PoolUsed = 0;
+  sReleaseBackgrounds();
+  sShellVars.ReqWidth = savedW;
+  sShellVars.ReqHeight = savedH;
+  sDX.Caps = savedCaps;
+  for (sInt f : {1, 2, 3, 5}) sDX.TexSupport[f] = false;
+}

@@ -33,6 +33,7 @@ struct GeometryFixture : ::testing::Test {
     *sRLink.GridIndices = grid;
     sClearSharedBuffers();
     sGeoStats = {};
+    sMemSet(sDX.StateCache, 0xFF, sizeof(sDX.StateCache));
     fake.ClearCalls();
   }
   void TearDown() override {

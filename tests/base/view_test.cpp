@@ -164,7 +164,7 @@ TEST_F(GeometryFixture, LightPresetsDriveTheDeviceLightsOnceEach) {
   EnableLights(1);
   EnableLights(1);
   expected = {"LightEnable(0,0)", "LightEnable(1,0)", "LightEnable(2,0)", "LightEnable(3,0)",
-              "SetRenderState(139,4294967295)", "SetRenderState(139,4278190080)", "SetRenderState(139,4278190080)"};
+              "SetRenderState(139,4294967295)", "SetRenderState(139,4278190080)"};  // the repeat is cached
   EXPECT_EQ(fake.Calls(), expected);
   EXPECT_EQ(sCurrentLightPreset(), 0);
   sClearLightCache();
