@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/_sound.hpp"
+#include "base/_material.hpp"
+#include "base/_statebuffer.hpp"
 #include "base/_texture.hpp"
 #include "base/_video.hpp"
 #include "compat/d3d9/fake.hpp"
@@ -398,6 +400,41 @@ TEST_F(VideoDeviceTest, ResetReleasesTheVideoObjectsAndRemakesTheRing) {
   sVideoDelete();
   EXPECT_EQ(sVideo, nullptr);
   EXPECT_EQ(sDXHooks.ChooseVideoFormat, nullptr);
+}
+
+TEST_F(VideoDeviceTest, TheMaterialDrawsTheVideoTextureWithTheSecondTextureInStageOne) {
+  sInstallStateCacheHooks();
+  CreateDevice(true, 0, 0);
+  ScratchDir dir("videomtrl");
+  std::vector<uint8_t> ogg = GenEncodeVideo(CountingClip(10, false));
+  std::ofstream(dir.File("m.ogg"), std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
+  sTexture mask;  // outlives the video that references it
+  {
+    sVideo_ video;
+    ASSERT_TRUE(video.Open(dir.File("m.ogg").c_str(), 0));
+    GSMultiMtrl* m = nullptr;
+    ASSERT_TRUE(video.PaintToMaterial(&m, true, &mask));
+    ASSERT_EQ(m, video.Material);
+    EXPECT_EQ(m->Mode, 3u);
+    EXPECT_EQ(m->StagePart->Layers.Tex[0], video.VideoTexture);
+    EXPECT_EQ(m->StagePart->Layers.Tex[1], &mask);
+    EXPECT_EQ(mask.RefCount, 2);
+    SetMaterial(m);
+    const lark_d3d9::DeviceState& st = fake.device->State();
+    EXPECT_EQ(fake.device->Texture(0), video.VideoTexture->Texture);
+    EXPECT_EQ(st.sampler[0][D3DSAMP_ADDRESSU], sU32(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(st.sampler[0][D3DSAMP_MIPFILTER], sU32(D3DTEXF_NONE));
+    EXPECT_EQ(st.render[D3DRS_ALPHABLENDENABLE], 1u);
+    EXPECT_EQ(st.render[D3DRS_SRCBLEND], sU32(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(st.render[D3DRS_DESTBLEND], sU32(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(st.stage[0][D3DTSS_COLOROP], sU32(D3DTOP_MODULATE));
+    EXPECT_EQ(st.render[D3DRS_LIGHTING], 0u);
+    // The next paint without a second texture clears the slot.
+    ASSERT_TRUE(video.PaintToMaterial(&m, true, nullptr));
+    EXPECT_EQ(m->StagePart->Layers.Tex[1], nullptr);
+    EXPECT_EQ(mask.RefCount, 1);
+    sMtrl = sMaterialState{};
+  }
 }
 
 TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
