@@ -174,24 +174,30 @@ TEST_F(VideoFixture, YuvSurfaceFormatsGetTheirByteOrder) {
   }
 }
 
-TEST_F(VideoFixture, PictureRowsAndColumnsKeepTheirPlace) {
+TEST_F(VideoFixture, PictureRowsColumnsAndOffsetKeepTheirPlace) {
   AcceptOnly({D3DFMT_YUY2});
+  // A 40 x 20 picture at (8, 4) in a 48 x 32 coded frame; dark only in its top left quarter.
   GenVideoClip clip;
   clip.quality = 63;
+  clip.width = 40;
+  clip.height = 20;
+  clip.picX = 8;
+  clip.picY = 4;
   GenYuvFrame f = GenFlatFrame(clip.width, clip.height, 60, 128, 128);
   for (int y = 0; y < clip.height; y++)
     for (int x = 0; x < clip.width; x++)
-      if (y >= 24 || x >= 32) f[size_t(y * clip.width + x)] = 200;  // dark only in the top left quarter
+      if (y >= 10 || x >= 20) f[size_t(y * clip.width + x)] = 200;
   clip.frames.assign(2, f);
   ASSERT_TRUE(video.Open(WriteClip("quarters.ogg", clip).c_str(), 0));
+  EXPECT_EQ(video.Width(), 40);
+  EXPECT_EQ(video.Height(), 20);
   Paint();
   ASSERT_NE(video.Player->CurrentFrame, nullptr);
   std::vector<uint8_t> px = Pixels(video.Player->CurrentFrame);
-  auto luma = [&](int x, int y) { return int(px[size_t(y * 128 + 2 * x)]); };
-  EXPECT_NEAR(luma(4, 4), 60, 3);
-  EXPECT_NEAR(luma(60, 4), 200, 3);
-  EXPECT_NEAR(luma(4, 44), 200, 3);
-  EXPECT_NEAR(luma(60, 44), 200, 3);
+  ASSERT_EQ(px.size(), size_t(40 * 2 * 20));
+  auto luma = [&](int x, int y) { return int(px[size_t(y * 80 + 2 * x)]); };
+  const int table[][3] = {{0, 0, 60}, {16, 8, 60}, {39, 0, 200}, {0, 19, 200}, {39, 19, 200}, {23, 2, 200}};
+  for (const auto& t : table) EXPECT_NEAR(luma(t[0], t[1]), t[2], 4) << t[0] << "," << t[1];
 }
 
 TEST_F(VideoFixture, MillisecondClockFrameSkippingPauseAndFreeze) {
