@@ -48,7 +48,7 @@ inline void PutPair(sU8* out, sInt count, sInt y0, sInt y1, sInt bu, sInt guv, s
   }
 }
 
-// Frees and copies a packet's data into an owned buffer.
+// Copies a packet's data into a buffer of its own (grown when needed) and points the packet at it.
 void CopyPacket(ogg_packet* packet, sU8*& copy, sInt& capacity) {
   if (packet->bytes > capacity) {
     delete[] copy;
