@@ -576,7 +576,13 @@ sBitmap* GrabFrontBuffer() {
   sBitmap* bitmap = nullptr;
   if (SUCCEEDED(d.Device->GetFrontBufferData(0, scratch)) && sShellVars.Window &&
       GetClientRect(sShellVars.Window, &r)) {
-    // Keep the rectangle inside the surface.
+    // The client rectangle in screen coordinates, kept inside the surface.
+    POINT origin = {0, 0};
+    ClientToScreen(sShellVars.Window, &origin);
+    r.left = sMax(0, origin.x);
+    r.top = sMax(0, origin.y);
+    r.right += origin.x;
+    r.bottom += origin.y;
     r.right = sMin(r.right, LONG(d.DisplayMode.Width));
     r.bottom = sMin(r.bottom, LONG(d.DisplayMode.Height));
     const sInt w = sMax(0, r.right - r.left), h = sMax(0, r.bottom - r.top);

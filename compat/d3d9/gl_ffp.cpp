@@ -42,6 +42,10 @@ FvfLayout ComputeFvfLayout(DWORD fvf) {
   return l;
 }
 
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+}
+
 namespace {
 
 uint8_t MaterialSource(DWORD src, bool hasDiffuse, bool hasSpecular) {
@@ -62,7 +66,8 @@ bool OpUsesArg(DWORD op, int arg) {
 
 }  // namespace
 
-FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kStages], bool pixelShader) {
+FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kStages], bool pixelShader,
+                  bool triangles) {
   FfpKey k;
   std::memset(&k, 0, sizeof k);
   FvfLayout l = ComputeFvfLayout(fvf);
@@ -119,6 +124,8 @@ FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kSt
       st.ttfCount = uint8_t(ttf & 7);
       st.projected = (ttf & D3DTTFF_PROJECTED) != 0;
       st.textureKind = textureKind[i];
+      if (active && st.coordGen == 0 && st.coordSet < 4) st.wrap = uint8_t(s.render[D3DRS_WRAP0 + st.coordSet] & 3);
+      if (st.wrap && triangles) k.wrapTriangles = 1;
     }
   }
   return k;
@@ -236,6 +243,51 @@ std::string FfpVertexSource(const FfpKey& k) {
     s += std::string("  lark_TexCoord[") + I + "] = " + c + ";\n";
   }
   s += "}\n";
+  if (k.wrapTriangles) {
+    ReplaceAll(s,
+               "out vec4 lark_FrontColor, lark_FrontSecondaryColor;\n"
+               "out vec4 lark_TexCoord[8];\n"
+               "out float lark_Fog;\n",
+               "out LarkV { vec4 FrontColor; vec4 FrontSecondaryColor; vec4 TexCoord[8]; float Fog; } lv;\n");
+    ReplaceAll(s, "lark_FrontSecondaryColor", "lv.FrontSecondaryColor");
+    ReplaceAll(s, "lark_FrontColor", "lv.FrontColor");
+    ReplaceAll(s, "lark_TexCoord", "lv.TexCoord");
+    ReplaceAll(s, "lark_Fog", "lv.Fog");
+  }
+  return s;
+}
+
+std::string FfpGeometrySource(const FfpKey& k) {
+  std::string s =
+      "#version 330 core\n"
+      "layout(triangles) in;\n"
+      "layout(triangle_strip, max_vertices = 3) out;\n"
+      "in LarkV { vec4 FrontColor; vec4 FrontSecondaryColor; vec4 TexCoord[8]; float Fog; } lv[];\n"
+      "out vec4 lark_FrontColor, lark_FrontSecondaryColor;\n"
+      "out vec4 lark_TexCoord[8];\n"
+      "out float lark_Fog;\n"
+      "void main() {\n"
+      "  vec4 t[3 * 8];\n"
+      "  for (int i = 0; i < 3; i++) for (int j = 0; j < 8; j++) t[i * 8 + j] = lv[i].TexCoord[j];\n";
+  for (int i = 0; i < kStages; i++) {
+    const FfpStage& st = k.stage[i];
+    if (!st.wrap) continue;
+    std::string I = N(i);
+    std::string c = std::string(st.wrap == 1 ? "x" : st.wrap == 2 ? "y" : "xy");
+    s += "  for (int v = 1; v < 3; v++) t[v * 8 + " + I + "]." + c + " += round(t[" + I + "]." + c + " - t[v * 8 + " + I +
+         "]." + c + ");\n";
+  }
+  s +=
+      "  for (int i = 0; i < 3; i++) {\n"
+      "    gl_Position = gl_in[i].gl_Position;\n"
+      "    lark_FrontColor = lv[i].FrontColor;\n"
+      "    lark_FrontSecondaryColor = lv[i].FrontSecondaryColor;\n"
+      "    for (int j = 0; j < 8; j++) lark_TexCoord[j] = t[i * 8 + j];\n"
+      "    lark_Fog = lv[i].Fog;\n"
+      "    EmitVertex();\n"
+      "  }\n"
+      "  EndPrimitive();\n"
+      "}\n";
   return s;
 }
 

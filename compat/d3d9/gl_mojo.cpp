@@ -13,14 +13,6 @@ namespace lark_d3d9 {
 
 namespace {
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  size_t p = 0;
-  while ((p = s.find(from, p)) != std::string::npos) {
-    s.replace(p, from.size(), to);
-    p += to.size();
-  }
-}
-
 int AttributeLocation(MOJOSHADER_usage usage, int index) {
   switch (usage) {
     case MOJOSHADER_USAGE_POSITION: return index == 0 ? kAttrPosition : -1;

@@ -311,6 +311,10 @@ class Device final : public IDirectInputDevice8A {
   // Common start of every read (after the due script events were played): notices a focus loss, reports lost or unacquired.
   HRESULT BeginRead();
   void BuildObjects();
+  void EndRelativeMode() {
+    if (relative_) SDL_SetRelativeMouseMode(SDL_FALSE);
+    relative_ = false;
+  }
   Object* FindObject(const DIPROPHEADER* h);
   size_t AxisIndex(const Object* o) const { return size_t(o - objects_.data()); }
 
@@ -322,6 +326,7 @@ class Device final : public IDirectInputDevice8A {
   HWND window_ = nullptr;
   DWORD coopFlags_ = 0;
   bool acquired_ = false, lost_ = false, overflow_ = false;
+  bool relative_ = false;  // SDL's relative mouse mode is on for this device
   DWORD bufferSize_ = 0;
   std::deque<DIDEVICEOBJECTDATA> buffer_;
   DWORD axisMode_;
@@ -582,6 +587,7 @@ Device::~Device() {
     std::lock_guard<std::recursive_mutex> g(h.lock);
     h.devices.erase(std::find(h.devices.begin(), h.devices.end(), this));
   }
+  EndRelativeMode();
   pad_.reset();
   owner_->Release();
 }
@@ -731,11 +737,17 @@ HRESULT Device::Acquire() {
     h.startPending = false;
     h.start = timeGetTime();
   }
+  // Like the system mouse, the movement goes on at the screen's edges: in a full-screen window SDL reports it
+  // in relative mode (SDL itself lets the mouse go while the window is in the background).
+  SDL_Window* sdl = window_ ? larkWindowSDL(window_) : nullptr;
+  if (kind_ == Kind::kMouse && !relative_ && sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN))
+    relative_ = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   return DI_OK;
 }
 
 HRESULT Device::Unacquire() {
   std::lock_guard<std::recursive_mutex> g(H().lock);
+  EndRelativeMode();
   lost_ = false;
   if (!acquired_) return DI_NOEFFECT;
   acquired_ = false;

@@ -4,7 +4,8 @@
 // Devices are fed from SDL events (an SDL_AddEventWatch sees every event before the window queue takes it)
 // and, when LARK_INPUT_SCRIPT names a file, from a script of timed events (see compat/dinput/script.hpp and
 // the README). Foreground devices lose their acquisition when the cooperative window loses the focus; the next
-// read reports DIERR_INPUTLOST and acquiring fails until the window has the focus again.
+// read reports DIERR_INPUTLOST and acquiring fails until the window has the focus again. The mouse of a
+// full-screen window runs SDL's relative mode while it is acquired, so that its movement goes on at the edges.
 //
 // Joysticks: the script's pads (4 axes, 32 buttons, 4 hats) come first, then every SDL joystick; an SDL game
 // controller gives its sticks as x, y and z, z rotation, its triggers as x and y rotation, 11 buttons (A, B, X, Y,

@@ -10,12 +10,12 @@
 #include "compat/dinput/dinput.hpp"
 #include "compat/win32/clock.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/test_window.hpp"
 
 namespace {
 
 sU32 gNow = 0;
 DWORD TestClock() { return gNow; }
-LRESULT TestProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 constexpr sU32 R = sKEYQ_REPEAT;
 constexpr sU32 B = sKEYQ_BREAK;
@@ -26,17 +26,10 @@ class InputTest : public ::testing::Test {
     previousClock_ = larkSetClock(TestClock);
     gNow = 1000;
     ASSERT_TRUE(larkSetKeyboardLayout("fixed"));
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "input_test";
-    RegisterClassA(&wc);
     sShellVars = sShellState{};
     WindowFlags = 0;
-    sShellVars.Window = CreateWindowExA(0, "input_test", "input", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
-                                        nullptr, nullptr, nullptr);
+    sShellVars.Window = lark_test::OpenPlainWindow(320, 240);
     ASSERT_NE(sShellVars.Window, nullptr);
-    ShowWindow(sShellVars.Window, SW_SHOW);
-    Pump();
     ASSERT_EQ(GetFocus(), sShellVars.Window);
   }
   void TearDown() override {
@@ -54,10 +47,7 @@ class InputTest : public ::testing::Test {
     ASSERT_EQ(larkInputSetScript(script), nullptr);
     sInitInput();
   }
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  }
+  static void Pump() { lark_test::PumpMessages(); }
   // One keyboard read at time t (ms after the start): the codes it queued.
   std::vector<sU32> PollAt(sU32 t) {
     gNow = 1000 + t;

@@ -322,6 +322,36 @@ TEST_F(GlDeviceTest, MipLevelsFilterAndLodBias) {
   t->Release();
 }
 
+TEST_F(GlDeviceTest, AdapterOffersModesAndChecksFormats) {
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  EXPECT_GT(desktop.Width, 0u);
+  EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
+  UINT n = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+  ASSERT_GT(n, 0u);
+  for (UINT i = 0; i < n; i++) {
+    D3DDISPLAYMODE m;
+    ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m), D3D_OK);
+    EXPECT_TRUE(m.Width > 0 && m.Height > 0 && m.Width <= desktop.Width && m.Height <= desktop.Height);
+  }
+  auto check = [&](DWORD usage, D3DRESOURCETYPE type, D3DFORMAT f) {
+    return d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, usage, type, f);
+  };
+  EXPECT_EQ(check(D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), D3D_OK);
+  EXPECT_EQ(check(D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_DXT1), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8), D3D_OK);
+  EXPECT_EQ(check(0, D3DRTYPE_TEXTURE, D3DFMT_D24S8), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(0, D3DRTYPE_SURFACE, D3DFMT_YUY2), D3DERR_NOTAVAILABLE);  // video falls back to RGB
+  EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D16), D3D_OK);
+  EXPECT_EQ(d3d->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8), D3D_OK);
+  D3DCAPS9 caps;
+  ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(1, 1));
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 1));
+  EXPECT_GE(caps.MaxTextureWidth, 2048u);
+  EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_DOTPRODUCT3);
+}
+
 TEST_F(GlDeviceTest, ResetKeepsWorkingAtANewSize) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = 32;

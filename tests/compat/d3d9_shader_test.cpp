@@ -121,11 +121,41 @@ TEST_F(GlDeviceTest, PixelShaderSamplesABoundCubeMap) {
   ps->Release();
 }
 
+// Either half may be fixed function: a vertex shader with the stage combiner, and the fixed-function vertex
+// stage with a pixel shader.
+TEST_F(GlDeviceTest, ShaderHalvesPairWithFixedFunction) {
+  IDirect3DVertexShader9* vs = nullptr;
+  IDirect3DPixelShader9* ps = nullptr;
+  ASSERT_EQ(dev->CreateVertexShader(kVertexShader, &vs), D3D_OK);
+  ASSERT_EQ(dev->CreatePixelShader(kPixelShader, &ps), D3D_OK);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  dev->SetVertexShaderConstantF(0, identity, 4);
+  dev->SetVertexShaderConstantF(4, color, 1);
+  dev->SetVertexShader(vs);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);  // the shader's oD0
+  V q[6] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0},
+            {1, 1, 0.5f, 0, 0},  {1, -1, 0.5f, 0, 0}, {-1, -1, 0.5f, 0, 0}};
+  Draw(q, 6, D3DFVF_XYZ | D3DFVF_TEX1, sizeof(V), D3DPT_TRIANGLELIST);
+  EXPECT_EQ(Pixel(32, 32), 0xFF00FF00u);
+  dev->SetVertexShader(nullptr);
+  dev->SetPixelShader(ps);
+  const float zero[4] = {0, 0, 0, 0};
+  dev->SetPixelShaderConstantF(1, zero, 1);
+  IDirect3DTexture9* tex = Texture(1, 1, {0xFF8040C0});
+  dev->SetTexture(0, tex);
+  Quad(0.0f, 0.0f, 8.0f, 8.0f, 0xFFFFFFFF);  // texel x diffuse + 0
+  EXPECT_TRUE(Near(Pixel(4, 4), 0xFF8040C0, 2)) << std::hex << Pixel(4, 4);
+  dev->SetPixelShader(nullptr);
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+  vs->Release();
+  ps->Release();
+}
+
 TEST_F(GlDeviceTest, BadTokenStreamsAreRefused) {
   IDirect3DVertexShader9* vs = nullptr;
   IDirect3DPixelShader9* ps = nullptr;
-  const DWORD noEnd[] = {0xFFFE0101, 0x00000001, Dst(kAttrOut, 0), Src(kConst, 4)};
-  (void)noEnd;  // a stream without its end token cannot be handed over safely; only the kind is checked here
   const DWORD wrongKind[] = {0xFFFF0101, 0x0000FFFF};
   const DWORD unknownOp[] = {0xFFFE0101, 0x00007777, 0x0000FFFF};
   EXPECT_EQ(dev->CreateVertexShader(wrongKind, &vs), D3DERR_INVALIDCALL);

@@ -11,15 +11,12 @@
 #include "compat/dinput/keys.hpp"
 #include "compat/dinput/script.hpp"
 #include "compat/win32/window.hpp"
+#include "tests/support/test_window.hpp"
 
 namespace {
 
-LRESULT TestProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
+using lark_test::PumpMessages;
+void Pump() { PumpMessages(); }
 
 class DInputTest : public ::testing::Test {
  protected:
@@ -27,15 +24,8 @@ class DInputTest : public ::testing::Test {
   LPDIRECTINPUT8A di = nullptr;
 
   void SetUp() override {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "dinput_test";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "dinput_test", "dinput", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                             nullptr, nullptr);
+    window = lark_test::OpenPlainWindow(200, 100);
     ASSERT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOW);
-    Pump();
     void* out = nullptr;
     ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr), DI_OK);
     di = static_cast<LPDIRECTINPUT8A>(out);
