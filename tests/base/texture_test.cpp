@@ -52,7 +52,8 @@ sBitmap* Pattern(sInt format, sInt w, sInt h, sInt levels) {
   auto* p = reinterpret_cast<sU32*>(src->Pixels);
   for (sInt y = 0; y < h; y++)
     for (sInt x = 0; x < w; x++)
-      p[y * w + x] = sU32(((x * 37 + y * 11) & 0xFF) << 24 | (x * 16 & 0xFF) << 16 | (y * 16 & 0xFF) << 8 | ((x ^ y) * 9 & 0xFF));
+      p[y * w + x] = sU32(((x * 37 + y * 11) & 0xFF) << 24 | (x * 16 & 0xFF) << 16 | (y * 16 & 0xFF) << 8 |
+                          ((x ^ y) * 9 & 0xFF));
   src->BuildMips();
   sBitmap* out = new sBitmap;
   out->Create(format, w, h, levels);
@@ -311,6 +312,27 @@ TEST_F(TextureTest, UploadMipsConvertsIntoTheExistingTexture) {
   b->Release();
 }
 
+TEST_F(TextureTest, UploadStopsAtALevelThatCannotBeLocked) {
+  struct Stubborn : lark_d3d9::TextureImpl {
+    Stubborn() : TextureImpl(8, 8, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr) {}
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+      return level == 2 ? D3DERR_INVALIDCALL : TextureImpl::LockRect(level, locked, rect, flags);
+    }
+  };
+  sBitmap* b = Pattern(sBF_ARGB8888, 8, 8, 4);
+  sTexture t;
+  t.Texture = new Stubborn;
+  t.Width = t.Height = 8;
+  t.Format = sBF_ARGB8888;
+  t.Levels = 4;
+  log.Clear();
+  t.UploadMips(b);
+  EXPECT_EQ(log.Lines(), Strings{"Could not upload mipmap 2 for texture type 5\n"});
+  EXPECT_EQ(LevelBytes(t.Texture, 1), BitmapLevel(b, 1));
+  EXPECT_NE(LevelBytes(t.Texture, 3), BitmapLevel(b, 3));  // not reached
+  b->Release();
+}
+
 TEST_F(TextureTest, BindCreatesOnFirstUseAndGoesThroughTheCache) {
   sBitmap* b = Pattern(sBF_ARGB8888, 8, 8, 16);
   sTexture t;
@@ -391,6 +413,11 @@ TEST(TextureRecord, WriteAndReadBothVersions) {
     const Bytes bad = Words({version, 16, 16, 1, 5, 3, 0xFFFFFFFFu, 0});
     sStream s(static_cast<const void*>(bad.data()), sInt(bad.size()));
     EXPECT_FALSE(r.Read(s)) << version;
+  }
+  for (const Bytes& bad : {Words({2, 0xFFFFFFF0u, 16, 1, 5, 3, 0xFFFFFFFFu, 0, 0}),
+                           Words({2, 16, 16, 18, 5, 3, 0xFFFFFFFFu, 0, 0})}) {
+    sStream s(static_cast<const void*>(bad.data()), sInt(bad.size()));
+    EXPECT_FALSE(r.Read(s));
   }
   const Bytes cut = Words({2, 16, 16, 1, 5, 3, 0xFFFFFFFFu, 0x41414141});  // name without end
   sStream s(static_cast<const void*>(cut.data()), sInt(cut.size()));
