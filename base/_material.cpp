@@ -284,9 +284,9 @@ void sMtrlLayerPart::Write(sStream& s) {
 
 // ---- the material ----
 
-GSMultiMtrl::GSMultiMtrl() { Release(); }
+GSMultiMtrl::GSMultiMtrl() { ReleaseMaterial(); }
 
-GSMultiMtrl::~GSMultiMtrl() { Release(); }
+GSMultiMtrl::~GSMultiMtrl() { ReleaseMaterial(); }
 
 sU32 GSMultiMtrl::GetClassId() const { return sCID_EMAT; }
 
@@ -326,7 +326,7 @@ void GSMultiMtrl::FreeParts() {
   LayerPart = nullptr;
 }
 
-void GSMultiMtrl::Release() {
+void GSMultiMtrl::ReleaseMaterial() {
   Reset();
   if (LayerPart) sLog("GSMultiMtrl 0x%08x\n", sU32(reinterpret_cast<uintptr_t>(LayerPart)));
   FreeParts();

@@ -137,7 +137,8 @@ class GSMultiMtrl : public sObject {
   sBool Write(sStream& s) override;
 
   void Reset();    // the defaults; gives up the state slot and the textures
-  void Release();  // Reset, frees the parts, gives up the compiled entry (not sObject::Release)
+  // Reset, then frees the parts and gives up the compiled entry (sObject::Release is the reference count).
+  void ReleaseMaterial();
   void PrepareTextures();
   void Compile();
   // Gives up the state slot and the compiled entry so that the next SetMaterial rebuilds them.

@@ -71,8 +71,8 @@ sStateCacheEntry* sStateCache::Find(const sStateBuffer& buffer) {
     }
   sVERIFY(gCount < sSTATECACHE_ENTRIES);
   sStateCacheEntry* e = new sStateCacheEntry;
-  CreateShaders(e, buffer);
   gEntries[gCount++] = e;
+  CreateShaders(e, buffer);
   return e;
 }
 
