@@ -5,6 +5,7 @@
 
 #include "base/_bitmap.hpp"
 #include "base/_device.hpp"
+#include "base/_material.hpp"
 #include "base/_sound.hpp"
 #include "base/_start.hpp"
 #include "base/_texture.hpp"
@@ -47,7 +48,7 @@ inline void PutPair(sU8* out, sInt count, sInt y0, sInt y1, sInt bu, sInt guv, s
   }
 }
 
-// Frees and copies a packet's data into an owned buffer.
+// Copies a packet's data into a buffer of its own (grown when needed) and points the packet at it.
 void CopyPacket(ogg_packet* packet, sU8*& copy, sInt& capacity) {
   if (packet->bytes > capacity) {
     delete[] copy;
@@ -532,10 +533,26 @@ void MoviePlayer::DecodeAudio(sS16* samples, sInt frames) {
 
 // ---- sVideo_ ----
 
-sVideo_::sVideo_() : Player(new MoviePlayer), VideoTexture(new sTexture) { VideoTexture->SetName("Video Texture"); }
+// The video's material: mode 3 with a stage part whose layer 0 is the "Video Texture" (depth test and write,
+// no lighting; clamped addressing without mips; colour texture x diffuse, alpha from the diffuse colour and a
+// second texture in stage 1; alpha blending). The texture also sits in slot 0 for the fixed-function path.
+sVideo_::sVideo_() : Player(new MoviePlayer), VideoTexture(new sTexture), Material(new GSMultiMtrl) {
+  VideoTexture->SetName("Video Texture");
+  Material->Mode = 3;
+  auto* part = new sMtrlStagePart;
+  part->ModeWord = 4096;
+  part->Sampler[0] = 0x1000015;
+  part->Ops = 0x2000002;
+  part->ColorBlend = 0x10302;
+  VideoTexture->AddRef();
+  part->Layers.Tex[0] = VideoTexture;
+  Material->StagePart = part;
+  Material->SetTexture(0, VideoTexture);
+}
 
 sVideo_::~sVideo_() {
   Stop();
+  static_cast<sObject*>(Material)->Release();
   VideoTexture->Release();
   delete Player;
 }
@@ -562,7 +579,6 @@ sInt sVideo_::Width() { return Player->TheoraHeaders ? sInt(Player->TheoraInfo.f
 sInt sVideo_::Height() { return Player->TheoraHeaders ? sInt(Player->TheoraInfo.frame_height) : 0; }
 
 sBool sVideo_::PaintToMaterial(GSMultiMtrl** material, sBool advance, sTexture* second) {
-  (void)second;  // goes into the layer's second slot once the material exists
   if (Player->State == 0 || !Player->Running) return false;
   if (CurrentFrame) CurrentFrame->Release();
   CurrentFrame = nullptr;
@@ -588,11 +604,17 @@ sBool sVideo_::PaintToMaterial(GSMultiMtrl** material, sBool advance, sTexture* 
         t->Texture = nullptr;
       }
     }
+    sMtrlLayers& layers = Material->StagePart->Layers;
+    SafeRelease(layers.Tex[1]);
     IDirect3DSurface9* level = nullptr;
     if (t->Texture && SUCCEEDED(t->Texture->GetSurfaceLevel(0, &level))) {
       if (!CurrentFrame || FAILED(sDX.Device->StretchRect(CurrentFrame, nullptr, level, nullptr, D3DTEXF_NONE)))
         sDX.Device->ColorFill(level, nullptr, D3DCOLOR_ARGB(255, 0, 0, 0));
       level->Release();
+    }
+    if (second) {
+      second->AddRef();
+      layers.Tex[1] = second;
     }
   }
   if (material) *material = Material;

@@ -131,7 +131,7 @@ class sVideo_ {
   MoviePlayer* Player;
   sTexture* VideoTexture;  // "Video Texture": level 0 receives the frames
   sBool TextureCreated = false;
-  GSMultiMtrl* Material = nullptr;  // the layer's material (made with the materials)
+  GSMultiMtrl* Material;  // draws the video: the texture in its stage part's layer 0
   IDirect3DSurface9* CurrentFrame = nullptr;  // referenced while painted
 };
 

@@ -51,14 +51,18 @@ GenYuvFrame GenFlatFrame(int width, int height, uint8_t y, uint8_t u, uint8_t v)
 }
 
 std::vector<uint8_t> GenEncodeVideo(const GenVideoClip& clip) {
-  if (clip.width % 16 || clip.height % 16 || clip.width <= 0 || clip.height <= 0 || clip.frames.empty()) return {};
+  if (clip.width % 2 || clip.height % 2 || clip.picX % 2 || clip.picY % 2 || clip.width <= 0 || clip.height <= 0 ||
+      clip.picX < 0 || clip.picY < 0 || clip.frames.empty())
+    return {};
+  const int fw = (clip.width + clip.picX + 15) & ~15, fh = (clip.height + clip.picY + 15) & ~15;
   th_info info;
   th_info_init(&info);
-  info.frame_width = ogg_uint32_t(clip.width);
-  info.frame_height = ogg_uint32_t(clip.height);
+  info.frame_width = ogg_uint32_t(fw);
+  info.frame_height = ogg_uint32_t(fh);
   info.pic_width = ogg_uint32_t(clip.width);
   info.pic_height = ogg_uint32_t(clip.height);
-  info.pic_x = info.pic_y = 0;
+  info.pic_x = ogg_uint32_t(clip.picX);
+  info.pic_y = ogg_uint32_t(clip.picY);
   info.fps_numerator = ogg_uint32_t(clip.fpsNumerator);
   info.fps_denominator = ogg_uint32_t(clip.fpsDenominator);
   info.aspect_numerator = info.aspect_denominator = 1;
@@ -95,10 +99,22 @@ std::vector<uint8_t> GenEncodeVideo(const GenVideoClip& clip) {
       ok = false;
       break;
     }
+    // The coded frame: the picture at its offset, grey around it.
+    std::vector<uint8_t> frame(size_t(fw) * size_t(fh) * 3 / 2, 128);
+    uint8_t* fy = frame.data();
+    uint8_t* fu = fy + size_t(fw) * size_t(fh);
+    uint8_t* fv = fu + size_t(fw / 2) * size_t(fh / 2);
+    for (int y = 0; y < clip.height; y++)
+      std::copy_n(f.data() + size_t(y) * size_t(clip.width), clip.width, fy + size_t(clip.picY + y) * size_t(fw) + size_t(clip.picX));
+    for (int y = 0; y < clip.height / 2; y++) {
+      const size_t row = size_t(clip.picY / 2 + y) * size_t(fw / 2) + size_t(clip.picX / 2);
+      std::copy_n(f.data() + luma + size_t(y) * size_t(clip.width / 2), clip.width / 2, fu + row);
+      std::copy_n(f.data() + luma + chroma + size_t(y) * size_t(clip.width / 2), clip.width / 2, fv + row);
+    }
     th_ycbcr_buffer planes;
-    planes[0] = {clip.width, clip.height, clip.width, const_cast<unsigned char*>(f.data())};
-    planes[1] = {clip.width / 2, clip.height / 2, clip.width / 2, const_cast<unsigned char*>(f.data() + luma)};
-    planes[2] = {clip.width / 2, clip.height / 2, clip.width / 2, const_cast<unsigned char*>(f.data() + luma + chroma)};
+    planes[0] = {fw, fh, fw, fy};
+    planes[1] = {fw / 2, fh / 2, fw / 2, fu};
+    planes[2] = {fw / 2, fh / 2, fw / 2, fv};
     if (th_encode_ycbcr_in(enc, planes) != 0) ok = false;
     const int last = i + 1 == clip.frames.size() ? 1 : 0;
     while (ok && th_encode_packetout(enc, last, &op) > 0) {

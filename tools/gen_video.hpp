@@ -11,8 +11,10 @@
 using GenYuvFrame = std::vector<uint8_t>;
 
 struct GenVideoClip {
-  int width = 64;   // multiple of 16 (no picture offset)
-  int height = 48;  // multiple of 16
+  int width = 64;   // picture size, even
+  int height = 48;
+  int picX = 0;     // even offset of the picture in the coded frame (whose size is rounded up to 16)
+  int picY = 0;
   int fpsNumerator = 25;
   int fpsDenominator = 1;
   int quality = 48;  // Theora quality 0..63

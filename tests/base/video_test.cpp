@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/_sound.hpp"
+#include "base/_material.hpp"
+#include "base/_statebuffer.hpp"
 #include "base/_texture.hpp"
 #include "base/_video.hpp"
 #include "compat/d3d9/fake.hpp"
@@ -172,24 +174,30 @@ TEST_F(VideoFixture, YuvSurfaceFormatsGetTheirByteOrder) {
   }
 }
 
-TEST_F(VideoFixture, PictureRowsAndColumnsKeepTheirPlace) {
+TEST_F(VideoFixture, PictureRowsColumnsAndOffsetKeepTheirPlace) {
   AcceptOnly({D3DFMT_YUY2});
+  // A 40 x 20 picture at (8, 4) in a 48 x 32 coded frame; dark only in its top left quarter.
   GenVideoClip clip;
   clip.quality = 63;
+  clip.width = 40;
+  clip.height = 20;
+  clip.picX = 8;
+  clip.picY = 4;
   GenYuvFrame f = GenFlatFrame(clip.width, clip.height, 60, 128, 128);
   for (int y = 0; y < clip.height; y++)
     for (int x = 0; x < clip.width; x++)
-      if (y >= 24 || x >= 32) f[size_t(y * clip.width + x)] = 200;  // dark only in the top left quarter
+      if (y >= 10 || x >= 20) f[size_t(y * clip.width + x)] = 200;
   clip.frames.assign(2, f);
   ASSERT_TRUE(video.Open(WriteClip("quarters.ogg", clip).c_str(), 0));
+  EXPECT_EQ(video.Width(), 40);
+  EXPECT_EQ(video.Height(), 20);
   Paint();
   ASSERT_NE(video.Player->CurrentFrame, nullptr);
   std::vector<uint8_t> px = Pixels(video.Player->CurrentFrame);
-  auto luma = [&](int x, int y) { return int(px[size_t(y * 128 + 2 * x)]); };
-  EXPECT_NEAR(luma(4, 4), 60, 3);
-  EXPECT_NEAR(luma(60, 4), 200, 3);
-  EXPECT_NEAR(luma(4, 44), 200, 3);
-  EXPECT_NEAR(luma(60, 44), 200, 3);
+  ASSERT_EQ(px.size(), size_t(40 * 2 * 20));
+  auto luma = [&](int x, int y) { return int(px[size_t(y * 80 + 2 * x)]); };
+  const int table[][3] = {{0, 0, 60}, {16, 8, 60}, {39, 0, 200}, {0, 19, 200}, {39, 19, 200}, {23, 2, 200}};
+  for (const auto& t : table) EXPECT_NEAR(luma(t[0], t[1]), t[2], 4) << t[0] << "," << t[1];
 }
 
 TEST_F(VideoFixture, MillisecondClockFrameSkippingPauseAndFreeze) {
@@ -398,6 +406,41 @@ TEST_F(VideoDeviceTest, ResetReleasesTheVideoObjectsAndRemakesTheRing) {
   sVideoDelete();
   EXPECT_EQ(sVideo, nullptr);
   EXPECT_EQ(sDXHooks.ChooseVideoFormat, nullptr);
+}
+
+TEST_F(VideoDeviceTest, TheMaterialDrawsTheVideoTextureWithTheSecondTextureInStageOne) {
+  sInstallStateCacheHooks();
+  CreateDevice(true, 0, 0);
+  ScratchDir dir("videomtrl");
+  std::vector<uint8_t> ogg = GenEncodeVideo(CountingClip(10, false));
+  std::ofstream(dir.File("m.ogg"), std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
+  sTexture mask;  // outlives the video that references it
+  {
+    sVideo_ video;
+    ASSERT_TRUE(video.Open(dir.File("m.ogg").c_str(), 0));
+    GSMultiMtrl* m = nullptr;
+    ASSERT_TRUE(video.PaintToMaterial(&m, true, &mask));
+    ASSERT_EQ(m, video.Material);
+    EXPECT_EQ(m->Mode, 3u);
+    EXPECT_EQ(m->StagePart->Layers.Tex[0], video.VideoTexture);
+    EXPECT_EQ(m->StagePart->Layers.Tex[1], &mask);
+    EXPECT_EQ(mask.RefCount, 2);
+    SetMaterial(m);
+    const lark_d3d9::DeviceState& st = fake.device->State();
+    EXPECT_EQ(fake.device->Texture(0), video.VideoTexture->Texture);
+    EXPECT_EQ(st.sampler[0][D3DSAMP_ADDRESSU], sU32(D3DTADDRESS_CLAMP));
+    EXPECT_EQ(st.sampler[0][D3DSAMP_MIPFILTER], sU32(D3DTEXF_NONE));
+    EXPECT_EQ(st.render[D3DRS_ALPHABLENDENABLE], 1u);
+    EXPECT_EQ(st.render[D3DRS_SRCBLEND], sU32(D3DBLEND_SRCALPHA));
+    EXPECT_EQ(st.render[D3DRS_DESTBLEND], sU32(D3DBLEND_INVSRCALPHA));
+    EXPECT_EQ(st.stage[0][D3DTSS_COLOROP], sU32(D3DTOP_MODULATE));
+    EXPECT_EQ(st.render[D3DRS_LIGHTING], 0u);
+    // The next paint without a second texture clears the slot.
+    ASSERT_TRUE(video.PaintToMaterial(&m, true, nullptr));
+    EXPECT_EQ(m->StagePart->Layers.Tex[1], nullptr);
+    EXPECT_EQ(mask.RefCount, 1);
+    sMtrl = sMaterialState{};
+  }
 }
 
 TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
