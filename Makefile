@@ -7,14 +7,17 @@ BUILD ?= build
 deps:
 	@tools/install-deps.sh
 
-# Test build: AddressSanitizer + UndefinedBehaviorSanitizer, then every test; then the sound thread under
-# ThreadSanitizer and a bounded run of the network packet fuzzer.
+# Test build: AddressSanitizer + UndefinedBehaviorSanitizer; the sound thread under ThreadSanitizer; a bounded
+# run of the network packet fuzzer (its log: $(BUILD)/fuzz/run.log); then every unit and end-to-end test.
 test: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DLARK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" > /dev/null
 	cmake --build $(BUILD)/test -j $(JOBS)
-	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	tests/tsan/run.sh $(BUILD)/tsan
-	LARK_FUZZ_DIR=$(BUILD)/fuzz LARK_FUZZ_SECONDS=30 tests/fuzz/run.sh
+	@mkdir -p $(BUILD)/fuzz
+	@LARK_FUZZ_DIR=$(BUILD)/fuzz LARK_FUZZ_SECONDS=30 tests/fuzz/run.sh > $(BUILD)/fuzz/run.log 2>&1 \
+	  && echo "packet fuzzer: no crash ($$(grep -m1 -o 'Done [0-9]* runs' $(BUILD)/fuzz/run.log))" \
+	  || { tail -60 $(BUILD)/fuzz/run.log; echo "packet fuzzer FAILED"; exit 1; }
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Optimised build of the programs.
 build: deps

@@ -278,9 +278,14 @@ sBool sBitmap::Read(sStream& s) {
     sLog("sBitmap::Read bad record (format %d, %d x %d)\n", format, width, height);
     return false;
   }
+  // DXT blocks cover 4 x 4 pixels; the reduced layer of format 17 has at least one pixel each way.
+  if ((format == sBF_DXT1 || format == sBF_DXT3 || format == sBF_DXT5) && ((width & 3) || (height & 3))) {
+    sLog("sBitmap::Read bad record (format %d, %d x %d)\n", format, width, height);
+    return false;
+  }
   if (format == sBF_PACKED) {
     sInt f = sInt(packed & 0xff), hi = sInt((packed >> 8) & 0xff), third = sInt((packed >> 16) & 0xff);
-    if (f == 0 || (hi != 8 && hi != 4) || third != 4) {
+    if (f == 0 || (hi != 8 && hi != 4) || third != 4 || f > width || f > height) {
       sLog("sBitmap::Read bad packed layout %x\n", sInt(packed));
       return false;
     }
@@ -289,14 +294,27 @@ sBool sBitmap::Read(sStream& s) {
     sLog("sBitmap::Read bad record (compressed size %d)\n", dataSize);
     return false;
   }
-  // Nothing is allocated for a record that the stream cannot hold.
+  // The layout the record asks for, checked before anything changes: a refused record leaves the bitmap as
+  // it was, and nothing is allocated for a record that the stream cannot hold.
+  sInt size = dataSize;
   if (format != sBF_COMPRESS) {
-    sInt size = 0, levels = 0;
+    sInt levels = 0;
     LayoutSize(format, width, height, mips, packed, &size, &levels);
-    if (!s.Has(count * 4 + sAlignUp(size, 4))) {
-      sLog("sBitmap::Read record cut short (format %d, %d x %d)\n", format, width, height);
-      return false;
-    }
+  }
+  sInt paletteBytes = (format == sBF_INDEX8 || format == sBF_INDEX4) ? 1024 : (format == sBF_PACKED ? 2048 : 0);
+  if (dataSize != size || pitch != (sBitmapFormatBits(format) * width + 7) / 8 || (pitch & 3) != 0 ||
+      count * 4 > paletteBytes) {
+    sLog("sBitmap::Read inconsistent record (format %d, %d x %d)\n", format, width, height);
+    return false;
+  }
+  sInt body = count * 4 + sAlignUp(size, 4);
+  if (!s.Has(body + (bare ? 4 : 0))) {
+    sLog("sBitmap::Read record cut short (format %d, %d x %d)\n", format, width, height);
+    return false;
+  }
+  if (bare) {
+    const sU8* p = s.Ptr() + body;
+    if ((p[0] | p[1] << 8 | p[2] << 16 | sU32(p[3]) << 24) != sBITMAP_BAREEND) return false;
   }
   // The power-of-two check of Create looks at the levels held so far; a record is a fresh layout.
   if (!(IsPow2(width) && IsPow2(height))) MipCount = 1;
@@ -310,15 +328,7 @@ sBool sBitmap::Read(sStream& s) {
     Pixels = AllocPixels(sAlignUp(dataSize, 4));
     DataSize = dataSize;
   }
-  if (dataSize != DataSize || pitch != Pitch || (pitch & 3) != 0 ||
-      (count > 0 && (!Palette || count * 4 > PaletteBytes()))) {
-    sLog("sBitmap::Read inconsistent record (format %d, %d x %d)\n", format, width, height);
-    return false;
-  }
-  if (!s.Has(count * 4 + sAlignUp(DataSize, 4))) {
-    sLog("sBitmap::Read record cut short (format %d, %d x %d)\n", format, width, height);
-    return false;
-  }
+  sVERIFY(DataSize == size && Pitch == pitch && count * 4 <= PaletteBytes());
   for (sInt i = 0; i < count; i++) Palette[i] = s.ReadU32();
   s.ReadBytes(Pixels, DataSize);
   s.SkipPad();

@@ -8,8 +8,10 @@ sU16 sSwap16(sU16 v) { return sU16((v >> 8) | (v << 8)); }
 
 namespace {
 
-// Largest side accepted from an image file.
+// Largest side and pixel count accepted from an image file (an ARGB8888 image of that many pixels still has
+// a size that fits 32 bits).
 constexpr sInt kMaxSide = 32768;
+constexpr sS64 kMaxPixels = sS64(1) << 28;
 
 // ---- file access, in one place ----
 
@@ -101,7 +103,7 @@ sBool sParseBMP(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap) 
   // A negative height marks rows stored from the top down.
   sBool topDown = height < 0;
   if (topDown && height > -kMaxSide - 1) height = -height;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || sS64(width) * height > kMaxPixels) {
     sLog("sLoadBMP() bad size %d x %d: %s\n", width, height, name);
     return false;
   }

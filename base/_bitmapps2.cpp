@@ -58,8 +58,9 @@ const Tables& GetTables() {
 }
 
 // Pages in a row of the work buffer for an image `width` pixels wide in an 8- or 4-bit format (128-pixel
-// pages); the 32- and 16-bit read-backs of half the width have the same count of 64-pixel pages.
-sInt PagesPerRow(sInt width) { return sMax(1, width / 128); }
+// pages, a partial page counting as a whole one); the 32- and 16-bit read-backs of half the width have the
+// same count of 64-pixel pages.
+sInt PagesPerRow(sInt width) { return sMax(1, (width + 127) / 128); }
 
 // Word address of a pixel, per storage format (pages of 2048 words, blocks of 64, columns of 16).
 sInt Addr32(sInt x, sInt y, sInt ppr, sInt* unused) {

@@ -105,11 +105,13 @@ void ReleaseDeviceResources() {
   ReleaseIf(d.QuadIndices);
   ReleaseIf(d.GridIndices);
   if (sDXHooks.ReleaseDefaultPoolBuffers) sDXHooks.ReleaseDefaultPoolBuffers();
+  // Nothing of the default pool may stay bound: the device would refuse the reset.
+  for (sInt i = 0; i < sTEXCACHE_STAGES; i++) d.Device->SetTexture(DWORD(i), nullptr);
+  for (auto& t : d.TextureCache) t = nullptr;
   if (d.Primary) d.Device->SetRenderTarget(0, d.Primary);
   if (d.PrimaryZ) d.Device->SetDepthStencilSurface(d.PrimaryZ);
   ReleaseIf(d.Primary);
   ReleaseIf(d.PrimaryZ);
-  for (auto& t : d.TextureCache) t = nullptr;
   d.FrameCounter++;
 }
 
@@ -253,7 +255,7 @@ void RebuildResources() {
   IDirect3DDevice9* dev = d.Device;
   sDXCHECK(dev->GetDeviceCaps(&d.Caps));
   SetMaterialPathMask(sMPM_FIXED | sMPM_STAGES | sMPM_SHADERS);
-  for (sInt f = 0; f < 18; f++) {
+  for (sInt f = 0; f < sBF_COUNT; f++) {
     D3DFORMAT df = sDeviceFormat(f);
     d.TexSupport[f] = df != D3DFMT_UNKNOWN &&
                       d.D3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, d.ScreenFormat, 0,
@@ -566,28 +568,29 @@ void EnumScreenModes(sScreenMode* modes, sInt* count, const sScreenMode* allowed
 
 sBitmap* GrabFrontBuffer() {
   sDeviceState& d = sDX;
-  if (!d.Device) return nullptr;
+  HWND window = sShellVars.Window;
+  if (!d.Device || !window) return nullptr;
+  RECT r;
+  POINT origin = {0, 0};
+  if (!GetClientRect(window, &r) || !ClientToScreen(window, &origin)) return nullptr;
+  // The client rectangle on the screen, kept inside the scratch surface.
+  const LONG left = sMax(0, origin.x), top = sMax(0, origin.y);
+  const sInt w = sMin(origin.x + r.right, LONG(d.DisplayMode.Width)) - left;
+  const sInt h = sMin(origin.y + r.bottom, LONG(d.DisplayMode.Height)) - top;
+  if (w <= 0 || h <= 0) return nullptr;
   IDirect3DSurface9* scratch = nullptr;
   if (FAILED(d.Device->CreateOffscreenPlainSurface(d.DisplayMode.Width, d.DisplayMode.Height, D3DFMT_A8R8G8B8,
                                                    D3DPOOL_SCRATCH, &scratch, nullptr)))
     return nullptr;
-  RECT r = {0, 0, 0, 0};
-  D3DLOCKED_RECT lr;
   sBitmap* bitmap = nullptr;
-  if (SUCCEEDED(d.Device->GetFrontBufferData(0, scratch)) && sShellVars.Window &&
-      GetClientRect(sShellVars.Window, &r)) {
-    // Keep the rectangle inside the surface.
-    r.right = sMin(r.right, LONG(d.DisplayMode.Width));
-    r.bottom = sMin(r.bottom, LONG(d.DisplayMode.Height));
-    const sInt w = sMax(0, r.right - r.left), h = sMax(0, r.bottom - r.top);
-    if (w > 0 && h > 0 && SUCCEEDED(scratch->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-      bitmap = new sBitmap;
-      bitmap->Create(sBF_ARGB8888, w, h, 1);
-      for (sInt y = 0; y < h; y++)
-        sMemCopy(bitmap->Pixels + y * w * 4, static_cast<sU8*>(lr.pBits) + (r.top + y) * lr.Pitch + r.left * 4,
-                 w * 4);
-      scratch->UnlockRect();
-    }
+  D3DLOCKED_RECT lr;
+  if (SUCCEEDED(d.Device->GetFrontBufferData(0, scratch)) &&
+      SUCCEEDED(scratch->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+    bitmap = new sBitmap;
+    bitmap->Create(sBF_ARGB8888, w, h, 1);
+    for (sInt y = 0; y < h; y++)
+      sMemCopy(bitmap->Pixels + y * w * 4, static_cast<const sU8*>(lr.pBits) + (top + y) * lr.Pitch + left * 4, w * 4);
+    scratch->UnlockRect();
   }
   scratch->Release();
   return bitmap;

@@ -8,11 +8,11 @@
 // reached through sDeviceHooks; a null entry is skipped.
 #pragma once
 
+#include "base/_bitmap.hpp"
 #include "base/_types.hpp"
 #include "compat/d3d9/d3d9.hpp"
 
 class sTexture;
-class sBitmap;
 
 // ---- limits and flags ----
 
@@ -71,7 +71,7 @@ struct sDeviceState {
   sTexture* RenderTargets[sRT_MAX] = {};
   sU32 StateCache[sSTATECACHE_SIZE] = {};
   IDirect3DBaseTexture9* TextureCache[sTEXCACHE_STAGES] = {};
-  sBool TexSupport[18] = {};                 // by bitmap pixel format
+  sBool TexSupport[sBF_COUNT] = {};          // by bitmap pixel format
   sU32 MaterialPathMask = 7;
   sU32 FrameCounter = 0;                     // +1 at every reset and presented frame
 };

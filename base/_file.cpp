@@ -97,13 +97,13 @@ sU8* LoadDisk(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
   return dest;
 }
 
-// A buffer of `bytes` bytes plus a 16-bit terminator (and a zero pad byte for odd sizes).
+// A zeroed buffer of `bytes` bytes plus a 16-bit terminator (and a zero pad byte for odd sizes). Zeroed
+// whole, so a text that comes out shorter than its directory size still ends at its last byte.
 sChar16* NewTextBuffer(sU32 bytes) {
   sU32 units = (bytes + 3) / 2;
-  sChar16* text = reinterpret_cast<sChar16*>(AllocFile(units * 2));
-  text[units - 1] = 0;
-  if (units >= 2) text[units - 2] = 0;
-  return text;
+  sU8* buffer = AllocFile(units * 2);
+  sMemSet(buffer, 0, sInt(units * 2));
+  return reinterpret_cast<sChar16*>(buffer);
 }
 
 }  // namespace

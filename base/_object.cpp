@@ -574,7 +574,7 @@ void sList::RemoveAll(sObject* obj) {
     if (i < 0) return;
     for (sInt j = i; j < Count - 1; j++) Items[j] = Items[j + 1];
     Items[--Count] = nullptr;
-    obj->Release();
+    if (obj) obj->Release();  // null removes the empty slots
   }
 }
 

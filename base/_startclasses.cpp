@@ -3,6 +3,7 @@
 #include "base/_start.hpp"
 
 #include "base/_bitmap.hpp"
+#include "base/_geometry.hpp"
 #include "base/_material.hpp"
 #include "base/_object.hpp"
 #include "base/_texture.hpp"
@@ -20,7 +21,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("EMAT"), [] { return static_cast<sObject*>(new GSMultiMtrl); }},
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
-    {sMakeId("EGEO"), nullptr},  // sGeometry
+    {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler
     {sMakeId("UFNT"), nullptr},  // sBitmapFont
     {sMakeId("USTP"), nullptr},  // sPartTable

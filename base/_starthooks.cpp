@@ -4,9 +4,11 @@
 
 #include "base/_device.hpp"
 #include "base/_file.hpp"
+#include "base/_input.hpp"
 #include "base/_math.hpp"
 #include "base/_object.hpp"
 #include "base/_sound.hpp"
+#include "base/_video.hpp"
 
 sStartHooks sDefaultStartHooks() {
   sStartHooks h = {};
@@ -33,13 +35,13 @@ sStartHooks sDefaultStartHooks() {
   h.DeleteSoundEngine = sSoundDeleteEngine;
   h.PauseStream = sSoundPauseStream;
   h.RestoreSoundBuffers = sSoundRestoreBuffers;
-  h.CreateVideo = nullptr;
-  h.PauseVideo = nullptr;
-  h.DeleteVideo = nullptr;
+  h.CreateVideo = sVideoCreate;
+  h.PauseVideo = sVideoPause;
+  h.DeleteVideo = sVideoDelete;
   // DirectInput.
-  h.InitInput = nullptr;
-  h.ExitInput = nullptr;
-  h.PollKeyboard = nullptr;
+  h.InitInput = sInitInput;
+  h.ExitInput = sExitInput;
+  h.PollKeyboard = sPollKeyboard;
   return h;
 }
 

@@ -88,6 +88,8 @@ sBool sTexture::Read(sStream& s) {
   Name[0] = 0;
   if (version == 2) sReadString(s, Name, sTEXTURE_NAME);
   s.ReadU32();  // end word
+  // Sizes and format ids that no texture can have mark a broken record.
+  if (Width < 0 || Height < 0 || Levels < 0 || Format < 0 || Format >= sBF_COUNT) s.Fail();
   return s.Ok();
 }
 

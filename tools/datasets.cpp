@@ -1,6 +1,7 @@
 // The generators of the free data set, in the order they run. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
 #include "tools/gen_sound.hpp"
+#include "tools/gen_video.hpp"
 
 namespace larkdata {
 namespace {
@@ -17,6 +18,7 @@ const std::vector<Generator>& Generators() {
   static const std::vector<Generator> list = {
       {"about", About},
       {"sounds", Sounds},
+      {"videos", Videos},
   };
   return list;
 }

@@ -74,7 +74,7 @@ class Tracked : public Impl {
 class TrackedSurface : public SurfaceImpl {
  public:
   TrackedSurface(std::shared_ptr<FakeShared> shared, bool defaultPool, const D3DSURFACE_DESC& desc)
-      : SurfaceImpl(desc, nullptr, nullptr), shared_(std::move(shared)), default_(defaultPool) {
+      : SurfaceImpl(desc, nullptr, shared.get()), shared_(std::move(shared)), default_(defaultPool) {
     if (default_) shared_->liveDefaultPool++;
   }
   ~TrackedSurface() override {
@@ -85,6 +85,13 @@ class TrackedSurface : public SurfaceImpl {
   std::shared_ptr<FakeShared> shared_;
   bool default_;
 };
+
+// "#12": how the log names a resource.
+std::string Ref(int id) {
+  char b[16];
+  std::snprintf(b, sizeof b, "#%d", id);
+  return b;
+}
 
 HRESULT DefaultFormatCheck(DWORD usage, D3DRESOURCETYPE resource, D3DFORMAT format) {
   if (IsDepthFormat(format)) return (usage & D3DUSAGE_DEPTHSTENCIL) ? D3D_OK : D3DERR_NOTAVAILABLE;
@@ -98,6 +105,31 @@ HRESULT DefaultFormatCheck(DWORD usage, D3DRESOURCETYPE resource, D3DFORMAT form
 }
 
 }  // namespace
+
+int FakeShared::IdOf(const void* object) const {
+  auto it = ids.find(object);
+  return it == ids.end() ? 0 : it->second;
+}
+
+HRESULT FakeShared::SurfaceLocking(SurfaceImpl* surface, const RECT&, DWORD flags) {
+  Record(CallText("LockRect").S(Ref(IdOf(surface))).U(surface->level).X(flags).Done());
+  return Injected("LockRect");
+}
+
+HRESULT FakeShared::SurfaceUnlocking(SurfaceImpl* surface) {
+  Record(CallText("UnlockRect").S(Ref(IdOf(surface))).U(surface->level).Done());
+  return Injected("UnlockRect");
+}
+
+HRESULT FakeShared::BufferLocking(void* buffer, UINT offset, UINT size, DWORD flags) {
+  Record(CallText("Lock").S(Ref(IdOf(buffer))).U(offset).U(size).X(flags).Done());
+  return Injected("Lock");
+}
+
+HRESULT FakeShared::BufferUnlocking(void* buffer) {
+  Record(CallText("Unlock").S(Ref(IdOf(buffer))).Done());
+  return Injected("Unlock");
+}
 
 HRESULT FakeShared::Injected(const std::string& name) {
   auto it = failNext.find(name);
@@ -247,6 +279,7 @@ HRESULT FakeDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD b
   }
   if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = displayMode.Format;
   *params = p;
+  SetDeviceFpuMode(behaviour);
   device = new FakeDevice(this, p, behaviour);
   *out = device;
   return D3D_OK;
@@ -280,7 +313,7 @@ void FakeDevice::Rebind(T*& slot, T* value) {
 void FakeDevice::MakeSwapChain() {
   D3DSURFACE_DESC d{params_.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                     D3DMULTISAMPLE_NONE, 0, params_.BackBufferWidth, params_.BackBufferHeight};
-  backBuffer_ = new SurfaceImpl(d, nullptr, nullptr);
+  backBuffer_ = new SurfaceImpl(d, nullptr, shared_.get());
   Register(backBuffer_);
   Rebind(renderTarget_, static_cast<IDirect3DSurface9*>(backBuffer_));
   if (params_.EnableAutoDepthStencil) {
@@ -305,19 +338,14 @@ void FakeDevice::ReleaseSwapChain() {
 
 int FakeDevice::Register(const void* object) {
   int id = shared_->nextId++;
-  ids_[object] = id;
+  shared_->ids[object] = id;
   return id;
-}
-
-int FakeDevice::IdOf(const void* object) const {
-  auto it = ids_.find(object);
-  return it == ids_.end() ? 0 : it->second;
 }
 
 std::string FakeDevice::Name(const void* object) const {
   if (!object) return "null";
   int id = IdOf(object);
-  return id ? "#" + std::to_string(id) : "?";
+  return id ? Ref(id) : "?";
 }
 
 ULONG FakeDevice::AddRef() { return ++refs_; }
@@ -452,9 +480,9 @@ HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     return D3DERR_INVALIDCALL;
   }
   auto* t = new Tracked<TextureImpl>(shared_, pool == D3DPOOL_DEFAULT, width, height, levels, usage, format, pool,
-                                     nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(t))).Done());
-  for (UINT l = 0; l < t->levels.Count(); l++) ids_[t->levels.Level(0, l)] = ids_[t];
+                                     shared_.get());
+  shared_->Record(c.S(Ref(Register(t))).Done());
+  for (UINT l = 0; l < t->levels.Count(); l++) shared_->ids[t->levels.Level(0, l)] = IdOf(t);
   *out = t;
   return D3D_OK;
 }
@@ -471,8 +499,11 @@ HRESULT FakeDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFO
     shared_->Record(c.S("invalid").Done());
     return D3DERR_INVALIDCALL;
   }
-  auto* t = new Tracked<CubeTextureImpl>(shared_, pool == D3DPOOL_DEFAULT, edge, levels, usage, format, pool, nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(t))).Done());
+  auto* t = new Tracked<CubeTextureImpl>(shared_, pool == D3DPOOL_DEFAULT, edge, levels, usage, format, pool,
+                                         shared_.get());
+  shared_->Record(c.S(Ref(Register(t))).Done());
+  for (UINT f = 0; f < 6; f++)
+    for (UINT l = 0; l < t->levels.Count(); l++) shared_->ids[t->levels.Level(f, l)] = IdOf(t);
   *out = t;
   return D3D_OK;
 }
@@ -489,8 +520,8 @@ HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
     shared_->Record(c.S("invalid").Done());
     return D3DERR_INVALIDCALL;
   }
-  auto* b = new Tracked<VertexBufferImpl>(shared_, pool == D3DPOOL_DEFAULT, length, usage, fvf, pool, nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(b))).Done());
+  auto* b = new Tracked<VertexBufferImpl>(shared_, pool == D3DPOOL_DEFAULT, length, usage, fvf, pool, shared_.get());
+  shared_->Record(c.S(Ref(Register(b))).Done());
   *out = b;
   return D3D_OK;
 }
@@ -507,8 +538,8 @@ HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
     shared_->Record(c.S("invalid").Done());
     return D3DERR_INVALIDCALL;
   }
-  auto* b = new Tracked<IndexBufferImpl>(shared_, pool == D3DPOOL_DEFAULT, length, usage, format, pool, nullptr);
-  shared_->Record(c.S("#" + std::to_string(Register(b))).Done());
+  auto* b = new Tracked<IndexBufferImpl>(shared_, pool == D3DPOOL_DEFAULT, length, usage, format, pool, shared_.get());
+  shared_->Record(c.S(Ref(Register(b))).Done());
   *out = b;
   return D3D_OK;
 }
@@ -527,7 +558,7 @@ HRESULT FakeDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT
   }
   D3DSURFACE_DESC d{format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, ms, 0, width, height};
   auto* s = new TrackedSurface(shared_, true, d);
-  shared_->Record(c.S("#" + std::to_string(Register(s))).Done());
+  shared_->Record(c.S(Ref(Register(s))).Done());
   *out = s;
   return D3D_OK;
 }
@@ -546,7 +577,7 @@ HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
   }
   D3DSURFACE_DESC d{format, D3DRTYPE_SURFACE, 0, pool, D3DMULTISAMPLE_NONE, 0, width, height};
   auto* s = new TrackedSurface(shared_, pool == D3DPOOL_DEFAULT, d);
-  shared_->Record(c.S("#" + std::to_string(Register(s))).Done());
+  shared_->Record(c.S(Ref(Register(s))).Done());
   *out = s;
   return D3D_OK;
 }
@@ -778,7 +809,7 @@ HRESULT FakeDevice::CreateShader(const char* name, DWORD versionTag, const DWORD
     return D3DERR_INVALIDCALL;
   }
   auto* s = new Impl(std::move(t));
-  shared_->Record(c.S("#" + std::to_string(Register(s))).Done());
+  shared_->Record(c.S(Ref(Register(s))).Done());
   *out = s;
   return D3D_OK;
 }

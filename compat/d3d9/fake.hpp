@@ -26,16 +26,28 @@ namespace lark_d3d9 {
 
 class FakeDevice;
 
-// What the factory and its devices share (outlives either).
-struct FakeShared {
+// What the factory, its devices and their resources share (outlives each of them). It also owns every
+// fake resource's locks: "LockRect(#id,level,flags)", "UnlockRect(#id,level)", "Lock(#id,offset,size,flags)"
+// and "Unlock(#id)" are recorded and can be made to fail like any other call.
+struct FakeShared : SurfaceOwner, BufferOwner {
   std::vector<std::string> calls;
   std::map<std::string, std::vector<HRESULT>> failNext;  // consumed front first
   std::map<std::string, HRESULT> failAlways;
+  std::map<const void*, int> ids;  // resource numbers
   int nextId = 1;
   int liveDefaultPool = 0;  // default-pool resources alive (Reset fails while any are)
   void Record(std::string call) { calls.push_back(std::move(call)); }
   // The injected result for a call name, or D3D_OK.
   HRESULT Injected(const std::string& name);
+  int IdOf(const void* object) const;
+
+  HRESULT SurfaceLocking(SurfaceImpl* surface, const RECT& rect, DWORD flags) override;
+  HRESULT SurfaceUnlocking(SurfaceImpl* surface) override;
+  void SurfaceLocked(SurfaceImpl*, const RECT&, DWORD) override {}
+  void SurfaceUnlocked(SurfaceImpl*, const RECT&, DWORD) override {}
+  HRESULT BufferLocking(void* buffer, UINT offset, UINT size, DWORD flags) override;
+  HRESULT BufferUnlocking(void* buffer) override;
+  void BufferUnlocked(void*, UINT, UINT, DWORD) override {}
 };
 
 class FakeDirect3D9 : public IDirect3D9 {
@@ -119,7 +131,7 @@ class FakeDevice : public IDirect3DDevice9 {
   const float* PixelConstant(UINT reg) const { return reg < 32 ? psConst_[reg] : nullptr; }
   bool InScene() const { return inScene_; }
   // The number the call log uses for an object (0 for null or an unknown one).
-  int IdOf(const void* object) const;
+  int IdOf(const void* object) const { return shared_->IdOf(object); }
 
  private:
   std::string Name(const void* object) const;
@@ -150,7 +162,6 @@ class FakeDevice : public IDirect3DDevice9 {
   IDirect3DPixelShader9* ps_ = nullptr;
   float vsConst_[256][4] = {};
   float psConst_[32][4] = {};
-  std::map<const void*, int> ids_;
 };
 
 }  // namespace lark_d3d9

@@ -10,19 +10,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 
 #include "compat/d3d9/gl_ffp.hpp"
 #include "compat/d3d9/gl_mojo.hpp"
 #include "compat/d3d9/resources.hpp"
+#include "compat/win32/window.hpp"
 
 namespace lark_d3d9 {
 
 namespace {
-
-WindowResolver g_resolver = nullptr;
 
 // ---- formats ----
 
@@ -113,14 +114,15 @@ struct GlImage;
 // unlock (through texture unit 7, which draws never use).
 struct GlContext : SurfaceOwner {
   SDL_Window* window = nullptr;
-  bool ownWindow = false;
+  HWND hwnd = nullptr;     // the window layer's window, when the context is its own
+  bool ownWindow = false;  // a hidden window made for the device, with a context of ours
   SDL_GLContext context = nullptr;
   GLuint readFbo = 0;
   ~GlContext() {
     if (context) {
       MakeCurrent();
       if (readFbo) glDeleteFramebuffers(1, &readFbo);
-      SDL_GL_DeleteContext(context);
+      if (!hwnd) SDL_GL_DeleteContext(context);
     }
     if (ownWindow && window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -151,6 +153,7 @@ GLenum FaceTarget(const GlImage& img, UINT face) {
 void AllocateLevels(GlImage& img, UINT width, UINT height, UINT faces, UINT levels) {
   GlFormat f = FormatFor(img.format);
   glGenTextures(1, &img.tex);
+  glActiveTexture(GL_TEXTURE7);  // the unit draws never use
   glBindTexture(img.target, img.tex);
   glTexParameteri(img.target, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(img.target, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
@@ -166,6 +169,8 @@ void AllocateLevels(GlImage& img, UINT width, UINT height, UINT faces, UINT leve
         glTexImage2D(t, GLint(l), GLint(f.internal), GLsizei(w), GLsizei(h), 0, f.format, f.type, nullptr);
       }
     }
+  glBindTexture(img.target, 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void DeleteImage(GlImage& img) {
@@ -370,7 +375,7 @@ int PinLibrary(dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
-// A context on a window: the resolved one, else a hidden window of its own.
+// The context of the window layer's window for the handle, else a hidden window with a context of its own.
 ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
   auto ctx = std::make_shared<GlContext>();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -378,14 +383,18 @@ ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
     return nullptr;
   }
   SetContextAttributes();
-  if (g_resolver && hwnd) ctx->window = g_resolver(hwnd);
+  if (hwnd && larkWindowSDL(hwnd) && larkWindowGL(hwnd)) {
+    ctx->hwnd = hwnd;
+    ctx->window = larkWindowSDL(hwnd);
+    ctx->context = static_cast<SDL_GLContext>(larkWindowGL(hwnd));
+  }
   if (!ctx->window) {
     ctx->window = SDL_CreateWindow("Larkfell", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(width ? width : 64),
                                    int(height ? height : 64), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ctx->ownWindow = true;
   }
   if (!ctx->window) return nullptr;
-  ctx->context = SDL_GL_CreateContext(ctx->window);
+  if (!ctx->context) ctx->context = SDL_GL_CreateContext(ctx->window);
   if (!ctx->context) return nullptr;
   SDL_GL_MakeCurrent(ctx->window, ctx->context);
   SDL_GL_SetSwapInterval(0);
@@ -398,6 +407,16 @@ ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
 }
 
 class GlDirect3D9;
+
+// Gives the window the back buffer's size: the window layer's window through the layer (it reports WM_SIZE),
+// a hidden window of our own directly.
+void FitWindow(const GlContext& ctx, UINT width, UINT height) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(ctx.window, &w, &h);
+  if (UINT(w) == width && UINT(h) == height) return;
+  if (ctx.hwnd) larkResizeWindow(ctx.hwnd, int(width), int(height));
+  else SDL_SetWindowSize(ctx.window, int(width), int(height));
+}
 
 // ---- programs ----
 
@@ -446,10 +465,11 @@ class GlDevice : public IDirect3DDevice9 {
   // Attaches a colour surface (and optionally a depth one) to an FBO; false when the surface has no GL image.
   bool AttachColor(GLuint fbo, GLenum binding, SurfaceImpl* color);
   void BindDrawTarget();
-  bool PrepareDraw();
+  bool PrepareDraw(D3DPRIMITIVETYPE type);
   void ApplyRenderStates();
-  Program* CurrentProgram();
-  Program* LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsInfo, const TranslatedShader* psInfo);
+  Program* CurrentProgram(bool triangles);
+  Program* LinkProgram(GLuint vs, GLuint fs, GLuint gs, const TranslatedShader* vsInfo,
+                       const TranslatedShader* psInfo);
   GLuint CompileShader(GLenum type, const std::string& source);
   void UploadUniforms(Program& p);
   void BindTexturesAndSamplers();
@@ -486,14 +506,15 @@ class GlDevice : public IDirect3DDevice9 {
   // dirty tracking
   bool renderStatesDirty_ = true, programDirty_ = true, vertexDirty_ = true;
   unsigned samplerDirty_ = 0xF;
-  bool texturesDirty_ = true;
+  unsigned texturesDirty_ = 0xF;  // stages whose binding must reach GL
   uint64_t serial_[kGroupCount] = {};
   uint64_t serialCounter_ = 1;
   Program* program_ = nullptr;
 
   // caches
   std::unordered_map<std::string, GLuint> shaderCache_;
-  std::unordered_map<uint64_t, Program> programs_;  // by (vertex shader object, fragment shader object)
+  std::map<std::tuple<GLuint, GLuint, GLuint>, Program> programs_;  // by vertex, fragment, geometry shader
+  bool lastTriangles_ = true;
   std::unordered_map<std::string, Program*> ffpPrograms_;
   std::unordered_map<std::string, std::pair<GLuint, TranslatedShader>> translations_;
 };
@@ -504,15 +525,31 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     // A short-lived probe context tells what the GL offers before any device exists.
     ContextRef probe = MakeContext(nullptr, 16, 16);
     if (probe) info = ReadGlInfo();
+    ReadModes();
+  }
+
+  // The desktop mode and the modes of display 0, largest first as SDL lists them. A display that lists none
+  // of its own (the headless driver) offers the common sizes up to the desktop's.
+  void ReadModes() {
     SDL_DisplayMode dm;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &dm) == 0) {
-      mode = D3DDISPLAYMODE{UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate), D3DFMT_X8R8G8B8};
-      int n = SDL_GetNumDisplayModes(0);
-      for (int i = 0; i < n; i++)
-        if (SDL_GetDisplayMode(0, i, &dm) == 0)
-          modes.push_back(D3DDISPLAYMODE{UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate), D3DFMT_X8R8G8B8});
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0)
+      mode = D3DDISPLAYMODE{UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate ? dm.refresh_rate : 60), D3DFMT_X8R8G8B8};
+    auto add = [&](UINT w, UINT h, UINT hz) {
+      for (const D3DDISPLAYMODE& m : modes)
+        if (m.Width == w && m.Height == h && m.RefreshRate == hz) return;
+      modes.push_back(D3DDISPLAYMODE{w, h, hz, D3DFMT_X8R8G8B8});
+    };
+    int n = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumDisplayModes(0) : 0;
+    for (int i = 0; i < n; i++)
+      if (SDL_GetDisplayMode(0, i, &dm) == 0 && dm.w > 0 && dm.h > 0)
+        add(UINT(dm.w), UINT(dm.h), UINT(dm.refresh_rate ? dm.refresh_rate : 60));
+    if (modes.empty()) {
+      static const UINT kSizes[][2] = {{1920, 1080}, {1600, 1200}, {1280, 1024}, {1280, 720},
+                                       {1024, 768},  {800, 600},   {640, 480}};
+      for (const auto& s : kSizes)
+        if (s[0] <= mode.Width && s[1] <= mode.Height) add(s[0], s[1], mode.RefreshRate);
+      add(mode.Width, mode.Height, mode.RefreshRate);
     }
-    if (modes.empty()) modes.push_back(mode);
   }
 
   HRESULT GetAdapterDisplayMode(UINT, D3DDISPLAYMODE* m) override {
@@ -542,7 +579,7 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     return IsRenderableColor(src) && IsRenderableColor(dst) ? D3D_OK : D3DERR_NOTAVAILABLE;
   }
   HRESULT GetDeviceCaps(UINT, D3DDEVTYPE, D3DCAPS9* caps) override;
-  HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND focus, DWORD, D3DPRESENT_PARAMETERS* params,
+  HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND focus, DWORD behaviour, D3DPRESENT_PARAMETERS* params,
                        IDirect3DDevice9** out) override {
     if (!params || !out) return D3DERR_INVALIDCALL;
     *out = nullptr;
@@ -559,8 +596,9 @@ class GlDirect3D9 : public RefCounted<IDirect3D9> {
     }
     if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = mode.Format;
     if (!IsRenderableColor(p.BackBufferFormat)) return D3DERR_INVALIDCALL;
-    if (ctx->ownWindow || !p.Windowed) SDL_SetWindowSize(ctx->window, int(p.BackBufferWidth), int(p.BackBufferHeight));
+    FitWindow(*ctx, p.BackBufferWidth, p.BackBufferHeight);
     *params = p;
+    SetDeviceFpuMode(behaviour);
     *out = new GlDevice(this, std::move(ctx), info, p);
     return D3D_OK;
   }
@@ -658,7 +696,8 @@ void GlDevice::ReleaseSwapChain() {
 }
 
 void GlDevice::ResetGlState() {
-  renderStatesDirty_ = programDirty_ = vertexDirty_ = texturesDirty_ = true;
+  renderStatesDirty_ = programDirty_ = vertexDirty_ = true;
+  texturesDirty_ = 0xF;
   samplerDirty_ = 0xF;
   for (int g = 0; g < kGroupCount; g++) Bump(UniformGroup(g));
   program_ = nullptr;
@@ -686,7 +725,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   Rebind(vs_, static_cast<GlVertexShader*>(nullptr));
   Rebind(ps_, static_cast<GlPixelShader*>(nullptr));
   ReleaseSwapChain();
-  if (ctx_->ownWindow || !p.Windowed) SDL_SetWindowSize(ctx_->window, int(p.BackBufferWidth), int(p.BackBufferHeight));
+  FitWindow(*ctx_, p.BackBufferWidth, p.BackBufferHeight);
   *params = p;
   params_ = p;
   inScene_ = false;
@@ -861,7 +900,7 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, temp, 0);
-    texturesDirty_ = true;
+    texturesDirty_ |= 1u;  // the upload used unit 0
   } else {
     AttachColor(readFbo_, GL_READ_FRAMEBUFFER, s);
   }
@@ -930,15 +969,23 @@ HRESULT GlDevice::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) {
   auto* d = static_cast<SurfaceImpl*>(dest);
   if (d->Desc().Format != D3DFMT_A8R8G8B8 || d->user) return D3DERR_INVALIDCALL;
   ctx_->MakeCurrent();
-  UINT w = std::min(d->Desc().Width, front_->Desc().Width), h = std::min(d->Desc().Height, front_->Desc().Height);
+  // The destination is the screen: the window's picture goes where the window is.
+  int wx = 0, wy = 0;
+  if (ctx_->hwnd) SDL_GetWindowPosition(ctx_->window, &wx, &wy);
+  wx = std::max(wx, 0);
+  wy = std::max(wy, 0);
   std::memset(d->Bits(), 0, size_t(d->Pitch()) * d->Rows());
+  if (UINT(wx) >= d->Desc().Width || UINT(wy) >= d->Desc().Height) return D3D_OK;
+  UINT w = std::min(d->Desc().Width - UINT(wx), front_->Desc().Width);
+  UINT h = std::min(d->Desc().Height - UINT(wy), front_->Desc().Height);
   AttachColor(readFbo_, GL_READ_FRAMEBUFFER, front_);
   glPixelStorei(GL_PACK_ROW_LENGTH, GLint(d->Pitch() / 4));
-  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, d->Bits());
+  BYTE* origin = d->Bits() + size_t(wy) * d->Pitch() + size_t(wx) * 4;
+  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, origin);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   // Alpha of the front buffer reads as opaque.
   for (UINT y = 0; y < h; y++)
-    for (UINT x = 0; x < w; x++) d->Bits()[size_t(y) * d->Pitch() + x * 4 + 3] = 0xFF;
+    for (UINT x = 0; x < w; x++) origin[size_t(y) * d->Pitch() + x * 4 + 3] = 0xFF;
   return D3D_OK;
 }
 
@@ -1106,7 +1153,8 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
     case D3DRS_LIGHTING: case D3DRS_NORMALIZENORMALS: case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE: case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE:
     case D3DRS_SPECULARENABLE: case D3DRS_FOGENABLE: case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE:
-    case D3DRS_ALPHATESTENABLE: case 141: case 142:
+    case D3DRS_ALPHATESTENABLE: case 141: case 142: case D3DRS_WRAP0: case D3DRS_WRAP1: case D3DRS_WRAP2:
+    case D3DRS_WRAP3:
       programDirty_ = true;
       break;
     default: renderStatesDirty_ = true; break;
@@ -1127,7 +1175,7 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   D3DRESOURCETYPE before = textures_[stage] ? textures_[stage]->GetType() : D3DRTYPE_SURFACE;
   D3DRESOURCETYPE after = texture ? texture->GetType() : D3DRTYPE_SURFACE;
   Rebind(textures_[stage], texture);
-  texturesDirty_ = true;
+  texturesDirty_ |= 1u << stage;
   samplerDirty_ |= 1u << stage;
   if (before != after) programDirty_ = true;
   return D3D_OK;
@@ -1254,6 +1302,7 @@ void GlDevice::ApplyRenderStates() {
 void GlDevice::BindTexturesAndSamplers() {
   if (texturesDirty_) {
     for (int i = 0; i < kStages; i++) {
+      if (!(texturesDirty_ & (1u << i))) continue;
       glActiveTexture(GLenum(GL_TEXTURE0 + i));
       IDirect3DBaseTexture9* t = textures_[i];
       glBindTexture(GL_TEXTURE_2D, 0);
@@ -1264,7 +1313,7 @@ void GlDevice::BindTexturesAndSamplers() {
       glBindTexture(img->target, img->tex);
     }
     glActiveTexture(GL_TEXTURE0);
-    texturesDirty_ = false;
+    texturesDirty_ = 0;
   }
   for (int i = 0; i < kStages; i++) {
     if (!(samplerDirty_ & (1u << i))) continue;
@@ -1317,8 +1366,9 @@ GLuint GlDevice::CompileShader(GLenum type, const std::string& source) {
   return s;
 }
 
-Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsInfo, const TranslatedShader* psInfo) {
-  uint64_t key = uint64_t(vs) << 32 | fs;
+Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, GLuint gs, const TranslatedShader* vsInfo,
+                               const TranslatedShader* psInfo) {
+  auto key = std::make_tuple(vs, fs, gs);
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
   Program& p = programs_[key];
@@ -1326,6 +1376,7 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   GLuint prog = glCreateProgram();
   glAttachShader(prog, vs);
   glAttachShader(prog, fs);
+  if (gs) glAttachShader(prog, gs);
   if (vsInfo)
     for (auto& a : vsInfo->attributes) glBindAttribLocation(prog, GLuint(a.second), a.first.c_str());
   glLinkProgram(prog);
@@ -1359,7 +1410,7 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   p.alpha = loc("uAlpha");
   glUseProgram(prog);
   for (int i = 0; i < kStages; i++) {
-    std::string n = "uTex" + std::to_string(i);
+    std::string n = std::string("uTex") + std::to_string(i);
     GLint l = loc(n.c_str());
     if (l >= 0) glUniform1i(l, i);
   }
@@ -1380,7 +1431,11 @@ Program* GlDevice::LinkProgram(GLuint vs, GLuint fs, const TranslatedShader* vsI
   return &p;
 }
 
-Program* GlDevice::CurrentProgram() {
+Program* GlDevice::CurrentProgram(bool triangles) {
+  if (triangles != lastTriangles_) {
+    lastTriangles_ = triangles;
+    programDirty_ = true;
+  }
   if (!programDirty_ && program_) return program_;
   programDirty_ = false;
   uint8_t kinds[kStages];
@@ -1404,23 +1459,24 @@ Program* GlDevice::CurrentProgram() {
     return &it->second;
   };
   if (!vs_ && !ps_) {
-    FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, false);
+    FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, false, triangles);
     std::string k(reinterpret_cast<const char*>(&key), sizeof key);
     auto it = ffpPrograms_.find(k);
     if (it != ffpPrograms_.end()) return program_ = it->second;
     GLuint vs = CompileShader(GL_VERTEX_SHADER, FfpVertexSource(key));
     GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FfpFragmentSource(key));
-    Program* p = LinkProgram(vs, fs, nullptr, nullptr);
+    GLuint gs = key.wrapTriangles ? CompileShader(GL_GEOMETRY_SHADER, FfpGeometrySource(key)) : 0;
+    Program* p = LinkProgram(vs, fs, gs, nullptr, nullptr);
     ffpPrograms_[k] = p;
     return program_ = p;
   }
-  FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, ps_ != nullptr);
+  FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, ps_ != nullptr, false);
   std::pair<GLuint, TranslatedShader>* v = vs_ ? translate(vs_->tokens, vs_->serial, 0, 0, GL_VERTEX_SHADER) : nullptr;
   std::pair<GLuint, TranslatedShader>* f =
       ps_ ? translate(ps_->tokens, ps_->serial, cubeMask, projectedMask, GL_FRAGMENT_SHADER) : nullptr;
   GLuint vsName = v ? v->first : CompileShader(GL_VERTEX_SHADER, FfpVertexSource(key));
   GLuint fsName = f ? f->first : CompileShader(GL_FRAGMENT_SHADER, FfpFragmentSource(key));
-  return program_ = LinkProgram(vsName, fsName, v ? &v->second : nullptr, f ? &f->second : nullptr);
+  return program_ = LinkProgram(vsName, fsName, 0, v ? &v->second : nullptr, f ? &f->second : nullptr);
 }
 
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
@@ -1435,11 +1491,11 @@ void NormalMatrix(const D3DMATRIX& m, float out[9]) {
   float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
   float det = a * A + b * B + c * C;
   float s = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
-  // cofactor matrix / det = inverse transpose; the row-vector normal n' = n M^-T ... stored for GLSL m * n
+  // The cofactors over the determinant are the inverse transpose N; a row-vector normal becomes n N.
   float cof[3][3] = {{A, B, C},
                      {-(b * i - c * h), a * i - c * g, -(a * h - b * g)},
                      {b * f - c * e, -(a * f - c * d), a * e - b * d}};
-  // GLSL (M^-T as used from the left on a row vector) = column i holds row i of M^-T's transpose = cof row i.
+  // As GLSL data for N_glsl * n: column i is row i of N.
   for (int col = 0; col < 3; col++)
     for (int row = 0; row < 3; row++) out[col * 3 + row] = cof[col][row] * s;
 }
@@ -1532,7 +1588,7 @@ void GlDevice::UploadUniforms(Program& p) {
   }
 }
 
-bool GlDevice::PrepareDraw() {
+bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
   if (!stream_ || !streamStride_) return false;
   ctx_->MakeCurrent();
   BindDrawTarget();
@@ -1541,7 +1597,7 @@ bool GlDevice::PrepareDraw() {
     renderStatesDirty_ = false;
   }
   Program* prev = program_;
-  Program* p = CurrentProgram();
+  Program* p = CurrentProgram(type == D3DPT_TRIANGLELIST);
   if (!p) return false;
   if (p != prev) glUseProgram(p->program);
   UploadUniforms(*p);
@@ -1573,7 +1629,7 @@ GLenum GlPrimitive(D3DPRIMITIVETYPE type) {
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count) {
   UINT n = VertexCount(type, count);
   if (!n) return D3DERR_INVALIDCALL;
-  if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+  if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
   glDrawArrays(GlPrimitive(type), GLint(startVertex), GLsizei(n));
   return D3D_OK;
 }
@@ -1584,7 +1640,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UI
   if (!n || !indices_) return D3DERR_INVALIDCALL;
   if (size_t(startIndex + n) * 2 > static_cast<GlIndexBuffer*>(indices_)->store.bytes.size())
     return D3DERR_INVALIDCALL;
-  if (!PrepareDraw()) return D3DERR_INVALIDCALL;
+  if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * 2), baseVertex);
   return D3D_OK;
@@ -1642,12 +1698,6 @@ IDirect3D9* CreateGlDirect3D9(UINT) {
     return nullptr;
   }
   return d3d;
-}
-
-WindowResolver SetWindowResolver(WindowResolver resolver) {
-  WindowResolver previous = g_resolver;
-  g_resolver = resolver;
-  return previous;
 }
 
 }  // namespace lark_d3d9

@@ -42,6 +42,10 @@ FvfLayout ComputeFvfLayout(DWORD fvf) {
   return l;
 }
 
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+}
+
 namespace {
 
 uint8_t MaterialSource(DWORD src, bool hasDiffuse, bool hasSpecular) {
@@ -62,7 +66,8 @@ bool OpUsesArg(DWORD op, int arg) {
 
 }  // namespace
 
-FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kStages], bool pixelShader) {
+FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kStages], bool pixelShader,
+                  bool triangles) {
   FfpKey k;
   std::memset(&k, 0, sizeof k);
   FvfLayout l = ComputeFvfLayout(fvf);
@@ -119,6 +124,8 @@ FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kSt
       st.ttfCount = uint8_t(ttf & 7);
       st.projected = (ttf & D3DTTFF_PROJECTED) != 0;
       st.textureKind = textureKind[i];
+      if (active && st.coordGen == 0 && st.coordSet < 4) st.wrap = uint8_t(s.render[D3DRS_WRAP0 + st.coordSet] & 3);
+      if (st.wrap && triangles) k.wrapTriangles = 1;
     }
   }
   return k;
@@ -131,7 +138,7 @@ namespace {
 std::string Src(uint8_t src, int material) {
   if (src == 1) return "aDiffuse";
   if (src == 2) return "aSpecular";
-  return "uMat[" + std::to_string(material) + "]";
+  return std::string("uMat[") + std::to_string(material) + "]";
 }
 
 std::string N(int i) { return std::to_string(i); }
@@ -145,7 +152,7 @@ std::string FfpVertexSource(const FfpKey& k) {
       "layout(location=1) in vec3 aNormal;\n"
       "layout(location=2) in vec4 aDiffuse;\n"
       "layout(location=3) in vec4 aSpecular;\n";
-  for (int i = 0; i < k.texCount; i++) s += "layout(location=" + N(kAttrTex0 + i) + ") in vec4 aTex" + N(i) + ";\n";
+  for (int i = 0; i < k.texCount; i++) s += std::string("layout(location=") + N(kAttrTex0 + i) + ") in vec4 aTex" + N(i) + ";\n";
   s +=
       "uniform mat4 uWorldView, uProj;\n"
       "uniform mat3 uNormalMat;\n"
@@ -178,24 +185,24 @@ std::string FfpVertexSource(const FfpKey& k) {
     if (k.normalize && k.hasNormal) s += "  if (dot(Nrm, Nrm) > 0.0) Nrm = normalize(Nrm);\n";
   }
   if (k.lighting) {
-    s += "  vec3 V = " + std::string(k.localViewer ? "normalize(-P)" : "vec3(0.0, 0.0, -1.0)") + ";\n";
+    s += std::string("  vec3 V = ") + std::string(k.localViewer ? "normalize(-P)" : "vec3(0.0, 0.0, -1.0)") + ";\n";
     s += "  vec3 dsum = vec3(0.0), asum = vec3(0.0), ssum = vec3(0.0);\n";
     for (int i = 0; i < 8; i++) {
       if (!(k.lightMask & (1 << i))) continue;
       std::string I = N(i);
-      s += "  { vec3 L = uLightDir[" + I + "]; float d = max(dot(Nrm, L), 0.0);\n";
-      s += "    dsum += uLightDiffuse[" + I + "].rgb * d; asum += uLightAmbient[" + I + "].rgb;\n";
+      s += std::string("  { vec3 L = uLightDir[") + I + "]; float d = max(dot(Nrm, L), 0.0);\n";
+      s += std::string("    dsum += uLightDiffuse[") + I + "].rgb * d; asum += uLightAmbient[" + I + "].rgb;\n";
       if (k.specularEnable)
-        s += "    if (d > 0.0 && uPower > 0.0) ssum += uLightSpecular[" + I +
+        s += std::string("    if (d > 0.0 && uPower > 0.0) ssum += uLightSpecular[") + I +
              "].rgb * pow(max(dot(Nrm, normalize(V + L)), 0.0), uPower); }\n";
       else
         s += "  }\n";
     }
-    s += "  vec4 md = " + Src(k.diffuseSrc, 0) + ";\n";
-    s += "  vec3 col = " + Src(k.emissiveSrc, 3) + ".rgb + " + Src(k.ambientSrc, 1) +
+    s += std::string("  vec4 md = ") + Src(k.diffuseSrc, 0) + ";\n";
+    s += std::string("  vec3 col = ") + Src(k.emissiveSrc, 3) + ".rgb + " + Src(k.ambientSrc, 1) +
          ".rgb * (uAmbient.rgb + asum) + md.rgb * dsum;\n";
     s += "  lark_FrontColor = clamp(vec4(col, md.a), 0.0, 1.0);\n";
-    s += "  lark_FrontSecondaryColor = clamp(vec4(" + Src(k.specularSrc, 2) + ".rgb * ssum, " +
+    s += std::string("  lark_FrontSecondaryColor = clamp(vec4(") + Src(k.specularSrc, 2) + ".rgb * ssum, " +
          (k.hasSpecular ? "aSpecular.a" : "0.0") + "), 0.0, 1.0);\n";
   } else {
     s += k.hasDiffuse ? "  lark_FrontColor = aDiffuse;\n" : "  lark_FrontColor = vec4(1.0);\n";
@@ -221,21 +228,66 @@ std::string FfpVertexSource(const FfpKey& k) {
       case 3: c = "vec4(reflect(normalize(P), Nrm), 1.0)"; break;
       default:
         if (st.coordSet < k.texCount) {
-          std::string a = "aTex" + N(st.coordSet);
+          std::string a = std::string("aTex") + N(st.coordSet);
           switch (k.texSize[st.coordSet]) {
-            case 1: c = "vec4(" + a + ".x, 1.0, 0.0, 0.0)"; break;
-            case 2: c = "vec4(" + a + ".xy, 1.0, 0.0)"; break;
-            case 3: c = "vec4(" + a + ".xyz, 1.0)"; break;
+            case 1: c = std::string("vec4(") + a + ".x, 1.0, 0.0, 0.0)"; break;
+            case 2: c = std::string("vec4(") + a + ".xy, 1.0, 0.0)"; break;
+            case 3: c = std::string("vec4(") + a + ".xyz, 1.0)"; break;
             default: c = a; break;
           }
         } else {
           c = "vec4(0.0)";
         }
     }
-    if (st.ttfCount) c = "(uTexMat[" + I + "] * " + c + ")";
-    s += "  lark_TexCoord[" + I + "] = " + c + ";\n";
+    if (st.ttfCount) c = std::string("(uTexMat[") + I + "] * " + c + ")";
+    s += std::string("  lark_TexCoord[") + I + "] = " + c + ";\n";
   }
   s += "}\n";
+  if (k.wrapTriangles) {
+    ReplaceAll(s,
+               "out vec4 lark_FrontColor, lark_FrontSecondaryColor;\n"
+               "out vec4 lark_TexCoord[8];\n"
+               "out float lark_Fog;\n",
+               "out LarkV { vec4 FrontColor; vec4 FrontSecondaryColor; vec4 TexCoord[8]; float Fog; } lv;\n");
+    ReplaceAll(s, "lark_FrontSecondaryColor", "lv.FrontSecondaryColor");
+    ReplaceAll(s, "lark_FrontColor", "lv.FrontColor");
+    ReplaceAll(s, "lark_TexCoord", "lv.TexCoord");
+    ReplaceAll(s, "lark_Fog", "lv.Fog");
+  }
+  return s;
+}
+
+std::string FfpGeometrySource(const FfpKey& k) {
+  std::string s =
+      "#version 330 core\n"
+      "layout(triangles) in;\n"
+      "layout(triangle_strip, max_vertices = 3) out;\n"
+      "in LarkV { vec4 FrontColor; vec4 FrontSecondaryColor; vec4 TexCoord[8]; float Fog; } lv[];\n"
+      "out vec4 lark_FrontColor, lark_FrontSecondaryColor;\n"
+      "out vec4 lark_TexCoord[8];\n"
+      "out float lark_Fog;\n"
+      "void main() {\n"
+      "  vec4 t[3 * 8];\n"
+      "  for (int i = 0; i < 3; i++) for (int j = 0; j < 8; j++) t[i * 8 + j] = lv[i].TexCoord[j];\n";
+  for (int i = 0; i < kStages; i++) {
+    const FfpStage& st = k.stage[i];
+    if (!st.wrap) continue;
+    std::string I = N(i);
+    std::string c = std::string(st.wrap == 1 ? "x" : st.wrap == 2 ? "y" : "xy");
+    s += "  for (int v = 1; v < 3; v++) t[v * 8 + " + I + "]." + c + " += round(t[" + I + "]." + c + " - t[v * 8 + " + I +
+         "]." + c + ");\n";
+  }
+  s +=
+      "  for (int i = 0; i < 3; i++) {\n"
+      "    gl_Position = gl_in[i].gl_Position;\n"
+      "    lark_FrontColor = lv[i].FrontColor;\n"
+      "    lark_FrontSecondaryColor = lv[i].FrontSecondaryColor;\n"
+      "    for (int j = 0; j < 8; j++) lark_TexCoord[j] = t[i * 8 + j];\n"
+      "    lark_Fog = lv[i].Fog;\n"
+      "    EmitVertex();\n"
+      "  }\n"
+      "  EndPrimitive();\n"
+      "}\n";
   return s;
 }
 
@@ -248,14 +300,14 @@ std::string Arg(DWORD a, int stage) {
   switch (a & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: base = "dif"; break;
     case D3DTA_CURRENT: base = "cur"; break;
-    case D3DTA_TEXTURE: base = "t" + N(stage); break;
+    case D3DTA_TEXTURE: base = std::string("t") + N(stage); break;
     case 3: base = "uTFactor"; break;
     case D3DTA_SPECULAR: base = "spe"; break;
     case 5: base = "tmp"; break;
     default: base = "vec4(1.0)"; break;
   }
   if (a & D3DTA_ALPHAREPLICATE) base = base + ".aaaa";
-  if (a & D3DTA_COMPLEMENT) base = "(1.0 - " + base + ")";
+  if (a & D3DTA_COMPLEMENT) base = std::string("(1.0 - ") + base + ")";
   return base;
 }
 
@@ -271,26 +323,26 @@ bool ReadsTexture(const FfpStage& st) {
 
 // One operation on vec4 operands; the caller takes .rgb or .a.
 std::string Op(DWORD op, const std::string& a0, const std::string& a1, const std::string& a2, int stage) {
-  std::string t = "t" + N(stage);
+  std::string t = std::string("t") + N(stage);
   switch (op) {
     case D3DTOP_SELECTARG1: return a1;
     case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return "(" + a1 + " * " + a2 + ")";
-    case D3DTOP_MODULATE2X: return "(2.0 * " + a1 + " * " + a2 + ")";
-    case D3DTOP_MODULATE4X: return "(4.0 * " + a1 + " * " + a2 + ")";
-    case D3DTOP_ADD: return "(" + a1 + " + " + a2 + ")";
-    case D3DTOP_ADDSIGNED: return "(" + a1 + " + " + a2 + " - 0.5)";
-    case D3DTOP_ADDSIGNED2X: return "(2.0 * (" + a1 + " + " + a2 + " - 0.5))";
-    case D3DTOP_SUBTRACT: return "(" + a1 + " - " + a2 + ")";
-    case D3DTOP_ADDSMOOTH: return "(" + a1 + " + " + a2 + " - " + a1 + " * " + a2 + ")";
-    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + a2 + ", " + a1 + ", dif.a)";
-    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", " + t + ".a)";
-    case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", cur.a)";
-    case 14: return "mix(" + a2 + ", " + a1 + ", uTFactor.a)";  // BLENDFACTORALPHA
-    case D3DTOP_MODULATEALPHA_ADDCOLOR: return "(" + a1 + " + " + a1 + ".a * " + a2 + ")";
+    case D3DTOP_MODULATE: return std::string("(") + a1 + " * " + a2 + ")";
+    case D3DTOP_MODULATE2X: return std::string("(2.0 * ") + a1 + " * " + a2 + ")";
+    case D3DTOP_MODULATE4X: return std::string("(4.0 * ") + a1 + " * " + a2 + ")";
+    case D3DTOP_ADD: return std::string("(") + a1 + " + " + a2 + ")";
+    case D3DTOP_ADDSIGNED: return std::string("(") + a1 + " + " + a2 + " - 0.5)";
+    case D3DTOP_ADDSIGNED2X: return std::string("(2.0 * (") + a1 + " + " + a2 + " - 0.5))";
+    case D3DTOP_SUBTRACT: return std::string("(") + a1 + " - " + a2 + ")";
+    case D3DTOP_ADDSMOOTH: return std::string("(") + a1 + " + " + a2 + " - " + a1 + " * " + a2 + ")";
+    case D3DTOP_BLENDDIFFUSEALPHA: return std::string("mix(") + a2 + ", " + a1 + ", dif.a)";
+    case D3DTOP_BLENDTEXTUREALPHA: return std::string("mix(") + a2 + ", " + a1 + ", " + t + ".a)";
+    case D3DTOP_BLENDCURRENTALPHA: return std::string("mix(") + a2 + ", " + a1 + ", cur.a)";
+    case 14: return std::string("mix(") + a2 + ", " + a1 + ", uTFactor.a)";  // BLENDFACTORALPHA
+    case D3DTOP_MODULATEALPHA_ADDCOLOR: return std::string("(") + a1 + " + " + a1 + ".a * " + a2 + ")";
     case D3DTOP_DOTPRODUCT3:
-      return "vec4(4.0 * dot((" + a1 + ").rgb - 0.5, (" + a2 + ").rgb - 0.5))";
-    case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+      return std::string("vec4(4.0 * dot((") + a1 + ").rgb - 0.5, (" + a2 + ").rgb - 0.5))";
+    case D3DTOP_LERP: return std::string("mix(") + a2 + ", " + a1 + ", " + a0 + ")";
     default: return a1;
   }
 }
@@ -326,25 +378,26 @@ std::string FfpFragmentSource(const FfpKey& k) {
     std::string I = N(i);
     if (ReadsTexture(st)) {
       if (!st.textureKind) {
-        s += "  vec4 t" + I + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+        // A stage without a texture reads white, so untextured geometry keeps its colour under MODULATE.
+        s += std::string("  vec4 t") + I + " = vec4(1.0);\n";
       } else {
-        std::string tc = "lark_TexCoord[" + I + "]";
+        std::string tc = std::string("lark_TexCoord[") + I + "]";
         if (st.projected && st.ttfCount >= 2) {
           std::string w = tc + "." + "xyzw"[st.ttfCount - 1];
-          tc = "(" + tc + " / " + w + ")";
+          tc = std::string("(") + tc + " / " + w + ")";
         }
-        s += "  vec4 t" + I + " = texture(uTex" + I + ", " + tc + (st.textureKind == 2 ? ".xyz" : ".xy") + ");\n";
+        s += std::string("  vec4 t") + I + " = texture(uTex" + I + ", " + tc + (st.textureKind == 2 ? ".xyz" : ".xy") + ");\n";
       }
     }
     std::string color = Op(st.colorOp, Arg(st.colorArg0, i), Arg(st.colorArg1, i), Arg(st.colorArg2, i), i);
     if (st.colorOp == D3DTOP_DOTPRODUCT3) {
-      s += "  cur = clamp(" + color + ", 0.0, 1.0);\n";
+      s += std::string("  cur = clamp(") + color + ", 0.0, 1.0);\n";
       continue;
     }
     std::string alpha = st.alphaOp == D3DTOP_DISABLE || st.alphaOp == D3DTOP_MODULATEALPHA_ADDCOLOR
                             ? std::string("cur")
                             : Op(st.alphaOp, Arg(st.alphaArg0, i), Arg(st.alphaArg1, i), Arg(st.alphaArg2, i), i);
-    s += "  cur = clamp(vec4((" + color + ").rgb, (" + alpha + ").a), 0.0, 1.0);\n";
+    s += std::string("  cur = clamp(vec4((") + color + ").rgb, (" + alpha + ").a), 0.0, 1.0);\n";
   }
   if (k.specularEnable) s += "  cur.rgb = clamp(cur.rgb + spe.rgb, 0.0, 1.0);\n";
   if (k.fog) s += "  cur.rgb = mix(uFogColor.rgb, cur.rgb, clamp(lark_Fog, 0.0, 1.0));\n";

@@ -23,7 +23,8 @@ struct FfpStage {
   uint8_t coordSet, coordGen;  // gen: 0 pass, 1 camera normal, 2 camera position, 3 reflection
   uint8_t ttfCount, projected;
   uint8_t textureKind;  // 0 none, 1 2D, 2 cube
-  uint8_t pad[3];
+  uint8_t wrap;         // cylindrical wrapping of u (bit 0) and v (bit 1), from WRAP0-3 of the coordinate set
+  uint8_t pad[2];
 };
 
 struct FfpKey {
@@ -36,16 +37,24 @@ struct FfpKey {
   uint8_t allCoords;  // a pixel shader reads the coordinates: emit every stage's
   // fragment half
   uint8_t alphaTest;
-  uint8_t pad[3];
+  uint8_t wrapTriangles;  // some stage wraps and triangles are drawn: a geometry stage takes the short way
+  uint8_t pad[2];
   FfpStage stage[kStages];
 };
 static_assert(sizeof(FfpKey) % 4 == 0);
 
 // Builds the key from the device state, the vertex format and the bound textures' kinds.
-FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kStages], bool pixelShader);
+FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kStages], bool pixelShader,
+                  bool triangles);
 
 std::string FfpVertexSource(const FfpKey& key);
 std::string FfpFragmentSource(const FfpKey& key);
+// With key.wrapTriangles: moves each wrapped coordinate of a triangle's second and third vertices by whole
+// units to within half a unit of the first, so that interpolation crosses the seam.
+std::string FfpGeometrySource(const FfpKey& key);
+
+// Replaces every occurrence of from in s (generated program text).
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to);
 
 // Layout of a flexible vertex format.
 struct FvfLayout {

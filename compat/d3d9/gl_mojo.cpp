@@ -13,14 +13,6 @@ namespace lark_d3d9 {
 
 namespace {
 
-void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-  size_t p = 0;
-  while ((p = s.find(from, p)) != std::string::npos) {
-    s.replace(p, from.size(), to);
-    p += to.size();
-  }
-}
-
 int AttributeLocation(MOJOSHADER_usage usage, int index) {
   switch (usage) {
     case MOJOSHADER_USAGE_POSITION: return index == 0 ? kAttrPosition : -1;
@@ -81,7 +73,8 @@ TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cube
   bool inFunction = false;
   while (std::getline(in, line)) {
     if (line.rfind("#version", 0) == 0) continue;
-    std::string defPrefix = "#define " + prefix + "c";
+    if (line == "void main()") line = "void lark_mojo_main()";
+    std::string defPrefix = std::string("#define ") + prefix + "c";
     if (line.rfind(defPrefix, 0) == 0) {
       // "#define vs_c12 vs_uniforms_vec4[3]"
       int reg = std::atoi(line.c_str() + defPrefix.size());
@@ -102,7 +95,7 @@ TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cube
       std::string decl = line.substr(0, eq);
       size_t sp = decl.rfind(' ');
       std::string name = decl.substr(sp + 1);
-      inits += "\t" + name + line.substr(eq);
+      inits += std::string("\t") + name + line.substr(eq);
       inits += "\n";
       line = decl + ";";
     }
@@ -114,14 +107,14 @@ TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cube
     return out;
   }
   size_t brace = body.find('{', mainPos);
-  body.insert(brace + 1, "\n" + inits);
+  body.insert(brace + 1, std::string("\n") + inits);
 
   // Projected lookups of the pixel stages that ask for them.
   if (!vertex)
     for (int i = 0; i < kStages; i++)
       if (projectedMask & (1u << i)) {
         std::string I = std::to_string(i);
-        ReplaceAll(body, "texture2D(ps_s" + I + ", ps_t" + I + ".xy)", "texture2DProj(ps_s" + I + ", ps_t" + I + ")");
+        ReplaceAll(body, std::string("texture2D(ps_s") + I + ", ps_t" + I + ".xy)", std::string("texture2DProj(ps_s") + I + ", ps_t" + I + ")");
       }
 
   ReplaceAll(body, "gl_TexCoord", "lark_TexCoord");

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "compat/win32/fpu.hpp"
+
 namespace lark_d3d9 {
 
 bool IsBlockFormat(D3DFORMAT f) { return f == D3DFMT_DXT1 || f == D3DFMT_DXT3 || f == D3DFMT_DXT5; }
@@ -65,6 +67,11 @@ D3DMATRIX IdentityMatrix() {
   return m;
 }
 
+void SetDeviceFpuMode(DWORD behaviour) {
+  const DWORD fpuPreserve = 0x2;  // D3DCREATE_FPU_PRESERVE
+  if (!(behaviour & fpuPreserve)) _controlfp(_RC_NEAR | _PC_24, _MCW_RC | _MCW_PC);
+}
+
 // ---- surfaces ----
 
 SurfaceImpl::SurfaceImpl(const D3DSURFACE_DESC& desc, IUnknown* container, SurfaceOwner* owner)
@@ -108,6 +115,8 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
     if (IsBlockFormat(desc_.Format) && ((rect->left | rect->top) & 3)) return D3DERR_INVALIDCALL;
     r = *rect;
   }
+  if (owner_)
+    if (HRESULT hr = owner_->SurfaceLocking(this, r, flags); FAILED(hr)) return hr;
   BYTE* bits = Bits();
   locked_ = true;
   lockRect_ = r;
@@ -123,6 +132,8 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
 
 HRESULT SurfaceImpl::UnlockRect() {
   if (!locked_) return D3DERR_INVALIDCALL;
+  if (owner_)
+    if (HRESULT hr = owner_->SurfaceUnlocking(this); FAILED(hr)) return hr;
   locked_ = false;
   if (owner_) owner_->SurfaceUnlocked(this, lockRect_, lockFlags_);
   return D3D_OK;
@@ -221,7 +232,8 @@ HRESULT BufferBytes::Lock(void* self, UINT offset, UINT size, void** data, DWORD
   if (offset == 0 && size == 0) size = UINT(bytes.size());
   if (size == 0) size = UINT(bytes.size()) - (offset < bytes.size() ? offset : UINT(bytes.size()));
   if (size_t(offset) + size > bytes.size()) return D3DERR_INVALIDCALL;
-  (void)self;
+  if (owner_)
+    if (HRESULT hr = owner_->BufferLocking(self, offset, size, flags); FAILED(hr)) return hr;
   locked_ = true;
   lockOffset_ = offset;
   lockSize_ = size;
@@ -232,6 +244,8 @@ HRESULT BufferBytes::Lock(void* self, UINT offset, UINT size, void** data, DWORD
 
 HRESULT BufferBytes::Unlock(void* self) {
   if (!locked_) return D3DERR_INVALIDCALL;
+  if (owner_)
+    if (HRESULT hr = owner_->BufferUnlocking(self); FAILED(hr)) return hr;
   locked_ = false;
   if (owner_ && !(lockFlags_ & D3DLOCK_READONLY)) owner_->BufferUnlocked(self, lockOffset_, lockSize_, lockFlags_);
   return D3D_OK;

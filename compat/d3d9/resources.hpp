@@ -96,9 +96,12 @@ class RefCounted : public Base {
 
 class SurfaceImpl;
 
-// Told about locks of the surfaces it owns (the real device reads back and uploads here).
+// Told about locks of the surfaces it owns (the real device reads back and uploads here; the fake records
+// and may refuse them).
 class SurfaceOwner {
  public:
+  virtual HRESULT SurfaceLocking(SurfaceImpl*, const RECT&, DWORD) { return D3D_OK; }
+  virtual HRESULT SurfaceUnlocking(SurfaceImpl*) { return D3D_OK; }
   virtual void SurfaceLocked(SurfaceImpl* surface, const RECT& rect, DWORD flags) = 0;
   virtual void SurfaceUnlocked(SurfaceImpl* surface, const RECT& rect, DWORD flags) = 0;
 
@@ -196,9 +199,12 @@ class CubeTextureImpl : public RefCounted<IDirect3DCubeTexture9> {
   void* user = nullptr;
 };
 
-// Told about buffer locks (the real device uploads the written range at unlock).
+// Told about buffer locks (the real device uploads the written range at unlock; the fake records and may
+// refuse them).
 class BufferOwner {
  public:
+  virtual HRESULT BufferLocking(void*, UINT, UINT, DWORD) { return D3D_OK; }
+  virtual HRESULT BufferUnlocking(void*) { return D3D_OK; }
   virtual void BufferUnlocked(void* buffer, UINT offset, UINT size, DWORD flags) = 0;
 
  protected:
@@ -279,5 +285,9 @@ struct DeviceState {
 };
 
 D3DMATRIX IdentityMatrix();
+
+// What creating a device does to the calling thread's floating-point unit unless asked to preserve it:
+// single precision, rounding to nearest.
+void SetDeviceFpuMode(DWORD behaviour);
 
 }  // namespace lark_d3d9

@@ -400,6 +400,15 @@ BOOL GetClientRect(HWND w, RECT* rect) {
   return TRUE;
 }
 
+BOOL ClientToScreen(HWND w, POINT* point) {
+  if (!IsLive(w) || !point) return FALSE;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  point->x += x;
+  point->y += y;
+  return TRUE;
+}
+
 // ---- messages ----
 
 LRESULT DefWindowProcA(HWND w, UINT message, WPARAM, LPARAM) {

@@ -144,6 +144,8 @@ BOOL SetWindowTextA(HWND window, LPCSTR text);
 // sizing frame, a 23 px caption).
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL GetClientRect(HWND window, RECT* rect);
+// Client coordinates to screen coordinates (the client area's origin is the SDL window's position).
+BOOL ClientToScreen(HWND window, POINT* point);
 
 // ---- messages ----
 

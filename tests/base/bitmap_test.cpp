@@ -306,11 +306,21 @@ TEST(BitmapRecord, MalformedRecordsAreRefused) {
       {"palette on a format without one", patched(5, sBF_A8)},
       {"cut short", Bytes(rec.begin(), rec.end() - 4)},
       {"header only", Bytes(rec.begin(), rec.begin() + 20)},
+      {"bare record without its end word", Words({sCID_BMAP, 1, 0, 4, 1, 4, sBF_A8, 0, 0x04030201, 0x12345678})},
+      {"DXT height not a multiple of 4", Words({3, 0, 4, 6, 4, sBF_DXT5, 1, 16, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {"format 17 reduced below one pixel",
+       Words({3, 0, 4, 4, 0, sBF_PACKED, 1, 16, 0, 8, 0, sMakePackedFormat(8, 8, 4), 0, 0, 0, 0, 0, 0})},
   };
   lark_test::LogCapture log;
+  // A refused record leaves the bitmap it was read into as it was.
+  sBitmap held;
+  held.Create(sBF_ARGB8888, 2, 2, 1);
+  FillPattern(held, 3);
+  sBitmap kept;
+  kept.Copy(&held);
   for (const Case& c : cases) {
-    sBitmap bm;
-    EXPECT_FALSE(ReadRecord(bm, c.bytes)) << c.what;
+    EXPECT_FALSE(ReadRecord(held, c.bytes)) << c.what;
+    ExpectSame(held, kept);
   }
   Bytes v2packed = patched(0, 2);
   v2packed[44] = 1;  // word 11 must be 0 in version 2
@@ -342,7 +352,9 @@ TEST(BitmapPs2, SwizzleIsAPermutationPerLevel) {
   struct Case {
     sInt format, w, h, mips;
   } cases[] = {{sBF_INDEX8, 16, 16, 1}, {sBF_INDEX8, 256, 128, 5}, {sBF_INDEX8, 32, 256, 1},
-               {sBF_INDEX4, 32, 16, 1}, {sBF_INDEX4, 256, 256, 4}};
+               {sBF_INDEX4, 32, 16, 1}, {sBF_INDEX4, 256, 256, 4},
+               // widths that end in a partial page
+               {sBF_INDEX8, 144, 16, 1}, {sBF_INDEX4, 160, 16, 1}};
   for (const Case& c : cases) {
     sBitmap bm;
     bm.Create(c.format, c.w, c.h, c.mips);

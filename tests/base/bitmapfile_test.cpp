@@ -201,6 +201,13 @@ TEST(BmpLoad, TruncatedOrLyingHeadersAreRejected) {
   }
   sBitmap bm;
   EXPECT_TRUE(Parse(good, &bm));
+  // More pixels than an ARGB8888 bitmap can hold in 32-bit sizes: refused before the data are looked at.
+  log.Clear();
+  Bytes huge = patch32(18, 32768);
+  for (int i = 0; i < 4; i++) huge[22 + size_t(i)] = sU8(17000 >> (8 * i));
+  huge[28] = 24;
+  EXPECT_FALSE(Parse(huge, &bm));
+  EXPECT_NE(log.Text().find("bad size 32768 x 17000"), std::string::npos) << log.Text();
 }
 
 TEST(BmpLoadDeathTest, UnknownDepthIsFatal) {

@@ -160,8 +160,10 @@ TEST_F(DeviceTest, QuadAndGridIndexPatterns) {
   }
   const std::vector<sU16> quad = IndicesOf(sDX.QuadIndices);
   ASSERT_EQ(quad.size(), 8192u * 6);
-  EXPECT_EQ(std::vector<sU16>(quad.begin(), quad.begin() + 12), (std::vector<sU16>{3, 1, 2, 3, 2, 0, 7, 5, 6, 7, 6, 4}));
-  EXPECT_EQ(std::vector<sU16>(quad.end() - 6, quad.end()), (std::vector<sU16>{32767, 32765, 32766, 32767, 32766, 32764}));
+  EXPECT_EQ(std::vector<sU16>(quad.begin(), quad.begin() + 12),
+            (std::vector<sU16>{3, 1, 2, 3, 2, 0, 7, 5, 6, 7, 6, 4}));
+  EXPECT_EQ(std::vector<sU16>(quad.end() - 6, quad.end()),
+            (std::vector<sU16>{32767, 32765, 32766, 32767, 32766, 32764}));
 
   const std::vector<sU16> grid = IndicesOf(sDX.GridIndices);
   ASSERT_EQ(grid.size(), 303u * 64 * 6);
@@ -281,7 +283,8 @@ TEST_F(DeviceTest, StateCacheCallsTheDeviceOnlyOnChange) {
   fake.ClearCalls();
   SetCachedState(D3DRS_ZENABLE, 0);
   SetCachedTexture(3, tex);
-  EXPECT_EQ(fake.Calls(), (Strings{"SetRenderState(7,0)", "SetTexture(3,#" + std::to_string(fake.device->IdOf(tex)) + ")"}));
+  const std::string id = "#" + std::to_string(fake.device->IdOf(tex));
+  EXPECT_EQ(fake.Calls(), (Strings{"SetRenderState(7,0)", "SetTexture(3," + id + ")"}));
   SetCachedTexture(3, nullptr);
   tex->Release();
 }
@@ -307,6 +310,8 @@ TEST_F(DeviceTest, LostDeviceIsResetAndReacquired) {
   EXPECT_EQ(sDX.FrameCounter, 0u);
   sTexture target;
   ASSERT_TRUE(CreateRenderTarget(&target, 256, 256, 1, 0));
+  sTexture::Bind(2, &target);  // still bound when the device is lost
+  sDX.Device->SetDepthStencilSurface(sDX.LargeZ);
 
   fake.device->Lose();
   EXPECT_EQ(DXTestCooperativeLevel(), D3DERR_DEVICELOST);
@@ -340,7 +345,8 @@ TEST_F(DeviceTest, FullscreenResetFallsBackToLastWorkingSizeThen800x600) {
   CreateDevice(false, 1280, 1024);
   EXPECT_EQ(fake.CallsNamed("Reset"),
             (Strings{"Reset(1280,1024,21,0)", "Reset(1024,768,21,0)", "Reset(800,600,21,0)"}));
-  EXPECT_EQ(LogLines("*** Lost"), (Strings{"*** Lost Device Reset 8876086c 2156\n", "*** Lost Device Reset 8876086c 2156\n",
+  EXPECT_EQ(LogLines("*** Lost"), (Strings{"*** Lost Device Reset 8876086c 2156\n",
+                                           "*** Lost Device Reset 8876086c 2156\n",
                                            "*** Lost Device Reset 00000000 0\n", "*** Lost Device Reacquired\n"}));
   EXPECT_EQ(sShellVars.DevWidth, 800);
   EXPECT_EQ(sShellVars.ReqWidth, 800);
@@ -466,7 +472,8 @@ TEST_F(DeviceTest, RenderTargetFormatsAndKinds) {
   ASSERT_TRUE(CreateRenderTarget(&off, 64, 32, 1, sRTF_OFFSCREEN));
   ASSERT_NE(off.Surface, nullptr);
   EXPECT_EQ(off.Texture, nullptr);
-  EXPECT_EQ(fake.CallsNamed("CreateOffscreenPlainSurface").back().substr(0, 36), "CreateOffscreenPlainSurface(64,32,23");
+  EXPECT_EQ(fake.CallsNamed("CreateOffscreenPlainSurface").back().substr(0, 36),
+            "CreateOffscreenPlainSurface(64,32,23");
   for (sTexture* s : sDX.RenderTargets) EXPECT_NE(s, &off);
 
   // The destructor clears the table slot.
@@ -490,7 +497,8 @@ TEST_F(DeviceTest, RenderTargetFailures) {
   EXPECT_FALSE(CreateRenderTarget(&t, 64, 64, 1, sRTF_OFFSCREEN | sRTF_SOFTFAIL));
 
   fake.FailNext("CreateTexture", D3DERR_OUTOFVIDEOMEMORY);
-  EXPECT_EXIT(CreateRenderTarget(&t, 64, 64, 1, 0), testing::ExitedWithCode(1), "could not create render-to-texture effects");
+  EXPECT_EXIT(CreateRenderTarget(&t, 64, 64, 1, 0), testing::ExitedWithCode(1),
+              "could not create render-to-texture effects");
   fake.ClearFailures();  // the child consumed the failure, not this process
   fake.FailNext("CreateOffscreenPlainSurface", D3DERR_OUTOFVIDEOMEMORY);
   EXPECT_EXIT(CreateRenderTarget(&t, 64, 64, 1, sRTF_OFFSCREEN), testing::ExitedWithCode(1),
@@ -505,7 +513,8 @@ TEST_F(DeviceTest, RenderTargetFailures) {
   ASSERT_TRUE(CreateRenderTarget(&t, 64, 64, 1, 0));
   Screen(800, 600);
   fake.FailAlways("CreateTexture", D3DERR_OUTOFVIDEOMEMORY);
-  EXPECT_EXIT(CreateDevice(false, 0, 0), testing::ExitedWithCode(1), "could not \\(re\\)create render-to-texture effects");
+  EXPECT_EXIT(CreateDevice(false, 0, 0), testing::ExitedWithCode(1),
+              "could not \\(re\\)create render-to-texture effects");
   fake.ClearFailures();
   t.ReleaseD3D();
 }
@@ -569,9 +578,9 @@ TEST_F(DeviceTest, DXExitLogsReferenceCounts) {
   DXExit();
   Strings labels;
   for (const std::string& l : log.Lines()) labels.push_back(l.substr(0, l.rfind(':') + 1));
-  EXPECT_EQ(labels, (Strings{"--- DXExit final refcounts:", "- primary :", "- primaryZ:", "- dxblock 0:", "- dxblock 1:",
-                             "- dxblock 2:", "- dxlargez:", "- buf0 ib:", "- normcube:", "- quadbuffer:",
-                             "- gridbuffer:", "- d3d device:", "- d3d:"}));
+  EXPECT_EQ(labels, (Strings{"--- DXExit final refcounts:", "- primary :", "- primaryZ:", "- dxblock 0:",
+                             "- dxblock 1:", "- dxblock 2:", "- dxlargez:", "- buf0 ib:", "- normcube:",
+                             "- quadbuffer:", "- gridbuffer:", "- d3d device:", "- d3d:"}));
   EXPECT_TRUE(log.Contains("- d3d device: 0\n"));
   EXPECT_TRUE(log.Contains("- normcube: 0\n"));
   EXPECT_TRUE(log.Contains("- dxblock 2: 0\n"));

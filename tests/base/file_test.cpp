@@ -123,6 +123,15 @@ TEST_F(PakTest, RangeEntryEndingAtItsMarkerKeepsTheSizeItProduced) {
   sPakEntry entry;
   ASSERT_TRUE(sFindPakEntry("short.txt", nullptr, &entry));
   EXPECT_EQ(entry.UnpackedSize, 3u);
+  // As text the three bytes end with the last one: "AB", "C" and the terminator, nothing after it.
+  sClosePakFiles();
+  ASSERT_TRUE(sOpenPakFile(dir_.File("short.pak").c_str()));
+  sChar16* text = sLoadTextRaw("short.txt");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text[0], 0x4241);
+  EXPECT_EQ(text[1], 0x0043);
+  EXPECT_EQ(text[2], 0);
+  sFreeFile(text);
 }
 
 TEST_F(PakTest, LookupOrderCaseAndSlashes) {

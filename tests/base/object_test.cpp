@@ -448,7 +448,12 @@ TEST(List, SetGrowsAndLeavesEmptySlots) {
   EXPECT_EQ(x->RefCount, 2);
   list->Set(40, x);  // same object again keeps one reference for the slot
   EXPECT_EQ(x->RefCount, 2);
-  list->Set(40, nullptr);
+  list->Set(41, nullptr);
+  list->RemoveAll(nullptr);  // drops the empty slots only
+  EXPECT_EQ(list->Count, 1);
+  EXPECT_EQ(list->Items[0], x);
+  EXPECT_EQ(x->RefCount, 2);
+  list->Set(0, nullptr);
   EXPECT_EQ(x->RefCount, 1);
   x->Release();
   list->Release();

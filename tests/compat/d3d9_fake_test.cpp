@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/d3d9/fake.hpp"
+#include "compat/win32/fpu.hpp"
 
 using lark_d3d9::FakeDirect3D9;
 
@@ -107,6 +108,22 @@ TEST(FakeFactory, CreationFailuresCapsAndFormats) {
   d3d->Release();
 }
 
+// Creating a device puts the thread into rounding to nearest unless it asks to keep the FPU mode.
+TEST(FakeFactory, DeviceCreationSetsTheFpuToNearest) {
+  FakeDirect3D9 fake;
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  for (DWORD behaviour : {DWORD(0x50), DWORD(0x52)}) {
+    _controlfp(_RC_DOWN, _MCW_RC);
+    D3DPRESENT_PARAMETERS p = Windowed();
+    IDirect3DDevice9* dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, behaviour, &p, &dev), D3D_OK);
+    EXPECT_EQ(_controlfp(0, 0) & _MCW_RC, behaviour == 0x50 ? _RC_NEAR : _RC_DOWN) << behaviour;
+    dev->Release();
+  }
+  _controlfp(_RC_NEAR, _MCW_RC);
+  d3d->Release();
+}
+
 TEST_F(FakeFixture, DefaultStateAtCreationAndReset) {
   const lark_d3d9::DeviceState& s = fake.device->State();
   auto check = [&] {
@@ -185,9 +202,23 @@ TEST_F(FakeFixture, LocksKeepTheirBytes) {
   ASSERT_EQ(dev->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
   void* p = nullptr;
   EXPECT_EQ(ib->Lock(8, 8, &p, 0), D3DERR_INVALIDCALL);  // past the end
+  // Locks are recorded and can fail like any call: a busy buffer first, then it locks.
+  fake.FailNext("Lock", D3DERR_WASSTILLDRAWING);
+  EXPECT_EQ(ib->Lock(4, 8, &p, D3DLOCK_DISCARD), D3DERR_WASSTILLDRAWING);
   ASSERT_EQ(ib->Lock(4, 8, &p, D3DLOCK_DISCARD), D3D_OK);
   ib->Unlock();
+  std::string n = "#" + std::to_string(fake.device->IdOf(ib));
+  EXPECT_EQ(fake.CallsNamed("Lock"), std::vector<std::string>(2, "Lock(" + n + ",4,8,0x00002000)"));
+  EXPECT_EQ(fake.CallsNamed("Unlock").back(), "Unlock(" + n + ")");
   ib->Release();
+
+  IDirect3DTexture9* mips = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &mips, nullptr), D3D_OK);
+  fake.FailNext("LockRect", D3DERR_INVALIDCALL);
+  EXPECT_EQ(mips->LockRect(2, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(fake.CallsNamed("LockRect").back(),
+            "LockRect(#" + std::to_string(fake.device->IdOf(mips)) + ",2,0x00000000)");
+  mips->Release();
 }
 
 }  // namespace

@@ -208,6 +208,18 @@ TEST_F(TransformedTest, DirectionalLightOnKnownNormals) {
     Square(4.0f, 0xFF00FF00, c.nx, c.ny, c.nz);
     EXPECT_TRUE(Near(Pixel(32, 32), c.expected, 2)) << c.ny << ": " << std::hex << Pixel(32, 32);
   }
+  // Specular per vertex with the local viewer: at the square's corners (4, 4, 4) the half vector makes
+  // N.H = 0.888, so 0.25 x 0.888^8 = 0.097 is added.
+  light.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  dev->SetLight(0, &light);
+  m.Specular = {0.25f, 0.25f, 0.25f, 1.0f};
+  m.Power = 8.0f;
+  dev->SetMaterial(&m);
+  dev->SetRenderState(D3DRS_AMBIENT, 0);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  Square(4.0f, 0xFF00FF00, 0.0f, 0.0f, -1.0f);
+  EXPECT_TRUE(Near(Pixel(32, 32), 0xFFFF9858, 2)) << std::hex << Pixel(32, 32);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
   // Diffuse from the vertex colour (COLOR1).
   dev->SetRenderState(D3DRS_AMBIENT, 0);
   dev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
@@ -246,6 +258,34 @@ TEST_F(GlDeviceTest, TextureAddressingModes) {
   dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
   Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF, 0.5f, 0.5f, 0.0f, 0.5f, 1.0f);
   EXPECT_TRUE(Near(Pixel(0, 0), 0xFF800080, 2)) << std::hex << Pixel(0, 0);
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+// WRAP0 makes u take the short way across the seam: 0.8 .. 0.2 runs through 1.0, not through 0.5.
+TEST_F(GlDeviceTest, CylindricalWrappingCrossesTheSeam) {
+  const DWORD R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+  IDirect3DTexture9* tex = Texture(4, 1, {R, G, B, W});
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  struct Case {
+    DWORD wrap;
+    DWORD expected[8];
+  } cases[] = {{0, {W, B, B, B, G, G, G, R}},
+               {D3DWRAPCOORD_0, {W, W, W, W, R, R, R, R}},
+               {D3DWRAPCOORD_1, {W, B, B, B, G, G, G, R}}};
+  for (const Case& c : cases) {
+    dev->SetRenderState(D3DRS_WRAP0, c.wrap);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    Quad(-0.5f, -0.5f, 7.5f, 1.5f, 0xFFFFFFFF, 0.5f, 0.8f, 0.0f, 0.2f, 1.0f);
+    for (int x = 0; x < 8; x++) EXPECT_EQ(Pixel(x, 0), c.expected[x]) << "wrap " << c.wrap << " x " << x;
+  }
+  // Lines are drawn without it.
+  dev->SetRenderState(D3DRS_WRAP0, D3DWRAPCOORD_0);
+  d3d9_test::RhwVertex line[2] = {{-0.5f, 4, 0.5f, 1, 0xFFFFFFFF, 0.8f, 0}, {7.5f, 4, 0.5f, 1, 0xFFFFFFFF, 0.2f, 0}};
+  Draw(line, 2, d3d9_test::kRhwFvf, sizeof line[0], D3DPT_LINELIST);
+  EXPECT_EQ(Pixel(1, 4), B);
+  dev->SetRenderState(D3DRS_WRAP0, 0);
   dev->SetTexture(0, nullptr);
   tex->Release();
 }

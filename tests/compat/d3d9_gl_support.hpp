@@ -28,7 +28,7 @@ inline bool Near(DWORD a, DWORD b, int tol) {
 }
 
 class GlDeviceTest : public ::testing::Test {
- protected:
+ public:
   static constexpr UINT kSize = 64;
 
   void SetUp() override {

@@ -2,6 +2,10 @@
 // render targets, StretchRect, formats.
 #include "tests/compat/d3d9_gl_support.hpp"
 
+#include <SDL2/SDL.h>
+
+#include "compat/win32/window.hpp"
+
 using d3d9_test::GlDeviceTest;
 using d3d9_test::Near;
 
@@ -230,6 +234,124 @@ TEST_F(GlDeviceTest, TextureFormatsDecodeToTheDocumentedColours) {
   }
 }
 
+TEST_F(GlDeviceTest, LinesPointsAndNoOverwriteLocks) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  d3d9_test::RhwVertex pts[2] = {{10, 10, 0.5f, 1, 0xFFFF0000, 0, 0}, {12, 11, 0.5f, 1, 0xFFFF0000, 0, 0}};
+  Draw(pts, 2, d3d9_test::kRhwFvf, sizeof pts[0], D3DPT_POINTLIST);
+  d3d9_test::RhwVertex line[2] = {{20, 20, 0.5f, 1, 0xFF00FF00, 0, 0}, {30, 20, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  Draw(line, 2, d3d9_test::kRhwFvf, sizeof line[0], D3DPT_LINELIST);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(12, 11), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(11, 10), 0xFF000000u);
+  EXPECT_EQ(Pixel(20, 20), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(29, 20), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(25, 21), 0xFF000000u);
+
+  // Two quads from one buffer: the second written behind the first with NOOVERWRITE, drawn with an index
+  // buffer and a base vertex.
+  IDirect3DVertexBuffer9* buf = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(d3d9_test::RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                    D3DPOOL_DEFAULT, &buf, nullptr),
+            D3D_OK);
+  ASSERT_EQ(dev->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* p = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+  const WORD idx[6] = {0, 1, 2, 1, 3, 2};
+  std::memcpy(p, idx, sizeof idx);
+  ib->Unlock();
+  auto corners = [](float x, float y, DWORD c, d3d9_test::RhwVertex* v) {
+    v[0] = {x, y, 0.5f, 1, c, 0, 0};
+    v[1] = {x + 4, y, 0.5f, 1, c, 0, 0};
+    v[2] = {x, y + 4, 0.5f, 1, c, 0, 0};
+    v[3] = {x + 4, y + 4, 0.5f, 1, c, 0, 0};
+  };
+  dev->SetFVF(d3d9_test::kRhwFvf);
+  dev->SetStreamSource(0, buf, 0, sizeof(d3d9_test::RhwVertex));
+  dev->SetIndices(ib);
+  ASSERT_EQ(buf->Lock(0, 4 * sizeof(d3d9_test::RhwVertex), &p, D3DLOCK_DISCARD), D3D_OK);
+  corners(40, 40, 0xFF0000FF, static_cast<d3d9_test::RhwVertex*>(p));
+  buf->Unlock();
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  ASSERT_EQ(buf->Lock(4 * sizeof(d3d9_test::RhwVertex), 4 * sizeof(d3d9_test::RhwVertex), &p, D3DLOCK_NOOVERWRITE),
+            D3D_OK);
+  corners(50, 40, 0xFFFFFF00, static_cast<d3d9_test::RhwVertex*>(p));
+  buf->Unlock();
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), D3D_OK);
+  EXPECT_EQ(Pixel(41, 41), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(51, 41), 0xFFFFFF00u);
+  EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 4, 2), D3DERR_INVALIDCALL);  // past the indices
+  dev->SetIndices(nullptr);
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  ib->Release();
+  buf->Release();
+}
+
+// Mip levels: a 4 x 4 texture drawn on one pixel takes level 2 with mip filtering, level 0 without; a LOD
+// bias moves the choice.
+TEST_F(GlDeviceTest, MipLevelsFilterAndLodBias) {
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+  ASSERT_EQ(t->GetLevelCount(), 3u);
+  const DWORD colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (UINT l = 0; l < 3; l++) {
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(l, &lr, nullptr, 0), D3D_OK);
+    UINT size = 4 >> l;
+    for (UINT y = 0; y < size; y++)
+      for (UINT x = 0; x < size; x++) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = colors[l];
+    t->UnlockRect(l);
+  }
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  struct Case {
+    DWORD mip;
+    float bias;
+    DWORD expected;
+  } cases[] = {{D3DTEXF_NONE, 0.0f, colors[0]}, {D3DTEXF_POINT, 0.0f, colors[2]}, {D3DTEXF_POINT, -1.0f, colors[1]}};
+  for (const Case& c : cases) {
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mip);
+    DWORD bias;
+    std::memcpy(&bias, &c.bias, 4);
+    dev->SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, bias);
+    Quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(0, 0), c.expected) << "mip " << c.mip << " bias " << c.bias;
+  }
+  dev->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(GlDeviceTest, AdapterOffersModesAndChecksFormats) {
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  EXPECT_GT(desktop.Width, 0u);
+  EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
+  UINT n = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+  ASSERT_GT(n, 0u);
+  for (UINT i = 0; i < n; i++) {
+    D3DDISPLAYMODE m;
+    ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m), D3D_OK);
+    EXPECT_TRUE(m.Width > 0 && m.Height > 0 && m.Width <= desktop.Width && m.Height <= desktop.Height);
+  }
+  auto check = [&](DWORD usage, D3DRESOURCETYPE type, D3DFORMAT f) {
+    return d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, usage, type, f);
+  };
+  EXPECT_EQ(check(D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), D3D_OK);
+  EXPECT_EQ(check(D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, D3DFMT_DXT1), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8), D3D_OK);
+  EXPECT_EQ(check(0, D3DRTYPE_TEXTURE, D3DFMT_D24S8), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(0, D3DRTYPE_SURFACE, D3DFMT_YUY2), D3DERR_NOTAVAILABLE);  // video falls back to RGB
+  EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D16), D3D_OK);
+  EXPECT_EQ(d3d->CheckDeviceFormatConversion(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8), D3D_OK);
+  D3DCAPS9 caps;
+  ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(1, 1));
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 1));
+  EXPECT_GE(caps.MaxTextureWidth, 2048u);
+  EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_DOTPRODUCT3);
+}
+
 TEST_F(GlDeviceTest, ResetKeepsWorkingAtANewSize) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = 32;
@@ -255,6 +377,56 @@ TEST_F(GlDeviceTest, ResetKeepsWorkingAtANewSize) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFABCDEF, 1.0f, 0);
   EXPECT_EQ(Pixels(bb)[47 * 32 + 31], 0xFFABCDEFu);
   bb->Release();
+}
+
+// A device made for a window of the window layer draws with that window's context, and a reset to another
+// size resizes the window (the window procedure hears WM_SIZE).
+int g_lastWidth = 0, g_lastHeight = 0;
+LRESULT SizeProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SIZE) {
+    g_lastWidth = LOWORD(uintptr_t(lp));
+    g_lastHeight = HIWORD(uintptr_t(lp));
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+TEST(GlDeviceWindow, RendersIntoTheWindowLayersContext) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SizeProc;
+  wc.lpszClassName = "d3d9test";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND hwnd = CreateWindowExA(0, "d3d9test", "t", WS_POPUP, 0, 0, 96, 64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_NE(larkWindowGL(hwnd), nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS p{};
+  p.BackBufferCount = 1;
+  p.SwapEffect = D3DSWAPEFFECT_COPY;
+  p.Windowed = TRUE;
+  p.hDeviceWindow = hwnd;
+  IDirect3DDevice9* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
+  EXPECT_EQ(p.BackBufferWidth, 96u);  // the client area
+  EXPECT_EQ(p.BackBufferHeight, 64u);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), larkWindowGL(hwnd));
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF224466, 1.0f, 0);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  p.BackBufferWidth = 120;
+  p.BackBufferHeight = 80;
+  ASSERT_EQ(dev->Reset(&p), D3D_OK);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(g_lastWidth, 120);
+  EXPECT_EQ(g_lastHeight, 80);
+  IDirect3DSurface9* bb = nullptr;
+  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF665544, 1.0f, 0);
+  EXPECT_EQ(GlDeviceTest::Pixels(bb)[79 * 120 + 119], 0xFF665544u);
+  bb->Release();
+  EXPECT_EQ(dev->Release(), 0u);
+  d3d->Release();
+  DestroyWindow(hwnd);
 }
 
 }  // namespace
