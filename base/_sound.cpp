@@ -331,10 +331,14 @@ void sSoundEngine::KillThread() {
     if (gThreadState == 0) {
       WaitForSingleObject(Thread, INFINITE);  // it only logs its last line after the state change
       sLog("SoundThread killed!\n");
+    } else {
+      sLog("SoundThread does not stop!\n");
     }
     CloseHandle(Thread);
     Thread = nullptr;
   }
+  // A thread left behind may hold the sound lock or use what follows: nothing more is released.
+  if (gThreadState != 0) return;
   // Decoders still open belong to nobody once the engine stops.
   for (sInt i = 0; i < sMAX_MUSIC; i++) {
     StopMusic(i);

@@ -345,7 +345,7 @@ TEST_F(Startup, AFatalErrorEndsWhileTheSoundThreadRuns) {
          SoundLock();
          sFatal("frame broke");
        },
-       "frame broke\n.*Critical Error: frame broke"},
+       "frame broke\n.*SoundThread does not stop!\n.*Critical Error: frame broke"},
       {"sound thread",
        [] {
          sSound->SetStreamCallback(failOnSoundThread, 44100, false);
