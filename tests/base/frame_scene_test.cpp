@@ -1,5 +1,6 @@
 // A whole frame on the OpenGL device (llvmpipe when headless), drawn only through draw records: a lit,
-// textured, fogged mesh in a 3D view, billboards, and sprites on the 800 x 600 screen layout in a second view.
+// textured, fogged mesh in a 3D view, a render-to-texture pass shown on a second mesh, billboards, and sprites
+// on the 800 x 600 screen layout in a view of their own.
 // The frame is read back before the present and compared with the reference image in fixtures/ (a 200 x 150
 // point sample, binary PPM). LARK_UPDATE_FIXTURES=1 writes the reference instead.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/_material.hpp"
+#include "base/_texture.hpp"
 #include "tests/base/render_scene.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -20,7 +22,10 @@ constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
 std::vector<DWORD> gFrame;
 IDirect3DTexture9* gChecker = nullptr;
 
-// Stand-in materials: 1 lit and textured, 2 vertex colour only.
+IDirect3DTexture9* gTargetTexture = nullptr;
+
+// Stand-in materials: 1 lit and textured with the checker, 2 vertex colour only, 3 lit and textured with the
+// render target.
 struct Mtrl : sObject {
   int kind = 0;
 };
@@ -29,12 +34,13 @@ void ApplyStandIn(GSMultiMtrl* m) {
   IDirect3DDevice9* dev = sRDevice();
   int kind = reinterpret_cast<Mtrl*>(m)->kind;
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  dev->SetRenderState(D3DRS_ZENABLE, kind == 1 ? 1 : 0);
-  dev->SetRenderState(D3DRS_LIGHTING, kind == 1 ? 1 : 0);
-  dev->SetRenderState(D3DRS_FOGENABLE, kind == 1 && sMtrlFrame.FogOn ? 1 : 0);
-  dev->SetTexture(0, kind == 1 ? gChecker : nullptr);
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, kind == 1 ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
-  dev->SetTextureStageState(0, D3DTSS_COLORARG1, kind == 1 ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
+  bool lit = kind != 2;
+  dev->SetRenderState(D3DRS_ZENABLE, lit ? 1 : 0);
+  dev->SetRenderState(D3DRS_LIGHTING, lit ? 1 : 0);
+  dev->SetRenderState(D3DRS_FOGENABLE, lit && sMtrlFrame.FogOn ? 1 : 0);
+  dev->SetTexture(0, kind == 1 ? gChecker : kind == 3 ? gTargetTexture : nullptr);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, lit ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, lit ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
 
@@ -79,7 +85,7 @@ void WritePpm(const std::string& path, const std::vector<DWORD>& px) {
 
 }  // namespace
 
-TEST(FrameScene, LitTexturedFoggedMeshBillboardsAndSpritesMatchTheReference) {
+TEST(FrameScene, LitFoggedMeshRenderTargetBillboardsAndSpritesMatchTheReference) {
   lark_test::RenderScene scene;
   if (!scene.Open()) GTEST_SKIP() << "no OpenGL 3.3 context";
   sFrameLink.SetMaterial = ApplyStandIn;
@@ -122,15 +128,35 @@ TEST(FrameScene, LitTexturedFoggedMeshBillboardsAndSpritesMatchTheReference) {
   lights.Prepare();
   StorePreset(1, lights);
 
-  Mtrl lit, flat;
+  Mtrl lit, flat, onTarget;
   lit.kind = 1;
   flat.kind = 2;
+  onTarget.kind = 3;
+  sTexture target;
+  ASSERT_TRUE(CreateRenderTarget(&target, 128, 128, 1, 0));
+  ASSERT_NE(target.Texture, nullptr);
+  gTargetTexture = target.Texture;
   sBillboardVertex items[40];
   for (int i = 0; i < 40; i++)
     items[i].Set({float(i % 10) - 4.5f, float(i / 10) * 0.8f + 2.0f, 9.0f}, 0.15f,
                  0xFF000000u | (DWORD(i * 6) << 16) | 0xC000u | DWORD(255 - i * 6));
 
-  // Layer 0: the 3D view with fog, the tilted mesh and the billboards.
+  // Layer 0: a render-to-texture pass, orange with the billboards in it.
+  sViewParams tp;
+  tp.Init();
+  tp.ClearColor = 0xFFE08020;
+  AddView(tp, &target, nullptr, false);
+  sGeometry targetBills;
+  targetBills.BeginDyn();
+  AddFacingBillboards(&targetBills, items, 40);
+  targetBills.EndDyn();
+  sMatrix id;
+  id.Identity();
+  DrawGeometry(&targetBills, reinterpret_cast<GSMultiMtrl*>(&flat), &id, 0xFF);
+  EndView();
+
+  // Layer 1: the 3D view with fog, the tilted mesh, a small mesh showing the target, and the billboards.
+  sDL.Layer = 1;
   sViewParams p;
   p.Init();
   p.ClearColor = 0xFF102040;
@@ -145,17 +171,21 @@ TEST(FrameScene, LitTexturedFoggedMeshBillboardsAndSpritesMatchTheReference) {
   world.FromRotPos(rot, {0.0f, -1.0f, 14.0f});  // the device camera looks along +z
   DrawGeometry(&mesh, reinterpret_cast<GSMultiMtrl*>(&lit), &world, 0xFF);
   sDL.Records[sDL.Count - 1].Light = sLIGHT_PRESET + 1;
+  sMatrix small;
+  small.Identity();
+  small.m[0][0] = small.m[1][1] = 0.25f;
+  small.m[3][0] = 5.0f, small.m[3][1] = -2.5f, small.m[3][2] = 10.0f;
+  DrawGeometry(&mesh, reinterpret_cast<GSMultiMtrl*>(&onTarget), &small, 0xFF);
+  sDL.Records[sDL.Count - 1].Light = sLIGHT_PRESET + 1;
   sGeometry bills;
   bills.BeginDyn();
   AddFacingBillboards(&bills, items, 40);
   bills.EndDyn();
-  sMatrix id;
-  id.Identity();
   DrawGeometry(&bills, reinterpret_cast<GSMultiMtrl*>(&flat), &id, 0xFF);
   EndView();
 
-  // Layer 1: sprites in screen pixels over the scene, then the read-back.
-  sDL.Layer = 1;
+  // Layer 2: sprites in screen pixels over the scene, then the read-back.
+  sDL.Layer = 2;
   sViewParams screen;
   screen.Init();
   screen.ClearFlags = 0;
@@ -182,6 +212,7 @@ TEST(FrameScene, LitTexturedFoggedMeshBillboardsAndSpritesMatchTheReference) {
   EndFrame();
   gChecker->Release();
   gChecker = nullptr;
+  gTargetTexture = nullptr;
   ASSERT_EQ(gFrame.size(), size_t(kW) * kH);
 
   // What the scene must show regardless of the reference: the clear colour in a corner, the sprites.

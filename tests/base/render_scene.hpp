@@ -33,6 +33,8 @@ class RenderScene {
     sDX.Device = dev_;
     dev_->GetDepthStencilSurface(&sDX.PrimaryZ);
     sDX.ZBits = 24;
+    dev_->GetDeviceCaps(&sDX.Caps);
+    sDX.RTFormat = sDX.AlphaRTFormat = D3DFMT_A8R8G8B8;
     sDX.FrameCounter = 0;
     sMemSet(sDX.StateCache, 0xFF, sizeof(sDX.StateCache));
     sShellVars.DevWidth = sShellVars.ReqWidth = kWidth;
@@ -65,6 +67,7 @@ class RenderScene {
       return;
     }
     sFrameLink = savedHooks_;
+    sDX.RTFormat = sDX.AlphaRTFormat = D3DFMT_UNKNOWN;
     for (sInt i = 0; i < sBuffers.Count; i++) {
       if (sBuffers.Entries[i]->VB) sBuffers.Entries[i]->VB->Release();
       if (sBuffers.Entries[i]->IB) sBuffers.Entries[i]->IB->Release();
