@@ -236,12 +236,23 @@ sBool MoviePlayer::OpenOgg(const sChar* name, sBool withSound) {
     Close();
     return false;
   }
+  if (TheoraHeaders && (TheoraInfo.width > sU32(sVIDEO_MAXSIZE) || TheoraInfo.height > sU32(sVIDEO_MAXSIZE))) {
+    // The decoder's frames and the texture take the coded size: refused before it eats the memory.
+    sLog("MoviePlayer: video frame %dx%d too large\n", sInt(TheoraInfo.width), sInt(TheoraInfo.height));
+    Close();
+    return false;
+  }
+  if (TheoraHeaders && theora_decode_init(&TheoraDecoder, &TheoraInfo) != 0) {
+    sLog("MoviePlayer: cannot start the Theora decoder\n");
+    std::memset(&TheoraDecoder, 0, sizeof TheoraDecoder);
+    Close();
+    return false;
+  }
   sLog("ogg file loaded\n");
   if (TheoraHeaders) {
     sLog("- video: %dx%d, %5.2f fps, bitrate approx. %dkbps\n", sInt(TheoraInfo.frame_width),
          sInt(TheoraInfo.frame_height), double(TheoraInfo.fps_numerator) / double(TheoraInfo.fps_denominator),
          TheoraInfo.target_bitrate / 1000);
-    theora_decode_init(&TheoraDecoder, &TheoraInfo);
   } else {
     sLog("- no video\n");
   }

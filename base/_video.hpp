@@ -19,6 +19,7 @@ class sTexture;
 
 constexpr sInt sVIDEO_READSIZE = 4096;  // bytes per file read
 constexpr sInt sVIDEO_RING = 3;
+constexpr sInt sVIDEO_MAXSIZE = 4096;  // largest coded frame width and height
 constexpr sF32 sVIDEO_FULLVOLUME = 32760.0f;
 
 // sVideo_::Open flags that ask for the sound.

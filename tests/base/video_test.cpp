@@ -291,6 +291,13 @@ TEST_F(VideoFixture, OpenFailuresLogTheReason) {
     p[0][27 + p[0][26] + 41] |= 0x18;
     return Join(p);
   };
+  // Coded frame 0xFFFF0 x 0xFFFF0 macroblock-sized (a valid header whose decoder would take about 100 GB).
+  auto huge = [&] {
+    auto p = pages;
+    const uint8_t size[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xF0, 0x0F, 0xFF, 0xF0};
+    std::memcpy(p[0].data() + 27 + p[0][26] + 10, size, sizeof size);
+    return Join(p);
+  };
   std::vector<uint8_t> headersOnly = good;
   headersOnly.resize(pages[0].size() + pages[1].size());
   struct Case {
@@ -304,6 +311,7 @@ TEST_F(VideoFixture, OpenFailuresLogTheReason) {
       {"theora.ogg", corrupt(2, 0x81, 0x82), "Error parsing Theora stream headers; corrupt stream?\n"},
       {"vorbis.ogg", corrupt(3, 0x03, 0x05), "Error parsing Vorbis stream headers; corrupt stream?\n"},
       {"444.ogg", chroma444(), "MoviePlayer: only 4:2:0 Theora pictures can be played\n"},
+      {"huge.ogg", huge(), "MoviePlayer: video frame 1048560x1048560 too large\n"},
   };
   for (const Case& c : cases) {
     log.Clear();
