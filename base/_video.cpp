@@ -277,13 +277,23 @@ void MoviePlayer::Start() {
   MoreData = true;
   Paused = false;
   SoundPlayed = AudioWanted && VorbisHeaders != 0 && sSound;
+  if (SoundPlayed && (VorbisInfo.rate < sVIDEO_MINRATE || VorbisInfo.rate > sVIDEO_MAXRATE)) {
+    sLog("MoviePlayer: audio rate %dHz cannot be played\n", sInt(VorbisInfo.rate));
+    SoundPlayed = false;
+  }
   if (SoundPlayed) {
     // Routed first: a new stream starts its position at 0.
     sSound->SetStreamCallbackUser(AudioCallback, this, sInt(VorbisInfo.rate), true);
-    LastPosition = sSound->GetStreamPosition();
-  } else {
-    LastMs = sGetTime();
+    if (sSound->StreamActive()) {
+      LastPosition = sSound->GetStreamPosition();
+    } else {
+      // No stream buffer: its position would never move and the video would stand still.
+      sLog("MoviePlayer: no sound stream, the video runs without sound\n");
+      sSound->SetStreamCallback(nullptr, 44100, false);
+      SoundPlayed = false;
+    }
   }
+  if (!SoundPlayed) LastMs = sGetTime();
   if (TheoraHeaders) {
     ChooseFormat();
     VideoTime = 0.0f;

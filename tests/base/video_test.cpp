@@ -501,6 +501,35 @@ TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
   sSound = previous;
 }
 
+TEST(VideoSound, SoundThatCannotBeStreamedLeavesTheVideoOnTheMillisecondClock) {
+  lark_test::TestSoundEngine engine;
+  ScratchDir dir("videorate");
+  sSoundEngine* previous = sSound;
+  sSound = &*engine;
+  const larkClockFn previousClock = larkSetClock(FakeNow);
+  const auto pages = GenOggPages(GenEncodeVideo(CountingClip(5, true)));
+  // Rates from the Vorbis identification header outside what a stream buffer takes.
+  for (uint32_t rate : {0xFFFFFFFFu, 0x7FFFFFFFu, 1u, 99u}) {
+    auto p = pages;
+    uint8_t* id = p[1].data() + 27 + p[1][26];
+    for (int i = 0; i < 4; i++) id[12 + i] = uint8_t(rate >> (8 * i));
+    const std::vector<uint8_t> bytes = Join(p);
+    const std::string path = dir.File("r.ogg");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    LogCapture log;
+    sVideo_ video;
+    ASSERT_TRUE(video.Open(path.c_str(), 0x11)) << rate;
+    EXPECT_FALSE(engine->StreamActive()) << rate;
+    EXPECT_FALSE(video.Player->SoundPlayed) << rate;
+    EXPECT_TRUE(log.Contains("MoviePlayer: ")) << rate << ": " << log.Text();
+    const double t0 = video.Player->Clock();
+    gNow += 250;
+    EXPECT_NEAR(video.Player->Clock() - t0, 0.25, 1e-9) << rate;
+  }
+  larkSetClock(previousClock);
+  sSound = previous;
+}
+
 TEST(VideoDataSet, IntroClipsOpenWithPictureAndSound) {
   ScratchDir dir("videodata");
   for (const std::string& name : GenVideoNames()) {
