@@ -294,6 +294,8 @@ void MoviePlayer::Start() {
     }
   }
   if (!SoundPlayed) LastMs = sGetTime();
+  // Sound alone that is not played: nothing reads the file, which would never end.
+  if (!TheoraHeaders && !SoundPlayed) MoreData = false;
   if (TheoraHeaders) {
     ChooseFormat();
     VideoTime = 0.0f;

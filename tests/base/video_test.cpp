@@ -345,6 +345,18 @@ TEST_F(VideoFixture, OpenLogsTheStreamsAndTheSoundLeftOut) {
   EXPECT_EQ(video.Width(), 0);
 }
 
+TEST_F(VideoFixture, SoundOnlyFileWithoutTheSoundEndsAtOnce) {
+  // The Vorbis pages of a clip alone (page 1 is the Vorbis identification page).
+  const auto pages = GenOggPages(GenEncodeVideo(CountingClip(5, true)));
+  std::vector<std::vector<uint8_t>> vorbis;
+  for (const auto& p : pages)
+    if (std::equal(p.begin() + 14, p.begin() + 18, pages[1].begin() + 14)) vorbis.push_back(p);
+  ASSERT_TRUE(video.Open(Write("sound.ogg", Join(vorbis)).c_str(), 0x11));  // no sound engine
+  EXPECT_TRUE(log.Contains("- no video\n"));
+  EXPECT_EQ(video.Width(), 0);
+  EXPECT_FALSE(Paint());
+}
+
 TEST_F(VideoFixture, DeviceResetReleasesAndRemakesTheDeviceObjects) {
   ASSERT_TRUE(video.Open(WriteClip("r.ogg", CountingClip(20, false)).c_str(), 0));
   Paint();
