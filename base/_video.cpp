@@ -125,7 +125,9 @@ sBool MoviePlayer::NextPacket() {
   for (;;) {
     {
       Guard g(&Lock);
-      if (ogg_sync_pageout(&Sync, &Page) > 0) {
+      const int r = ogg_sync_pageout(&Sync, &Page);
+      if (r < 0) continue;  // bytes skipped to the next page, which may be buffered already
+      if (r > 0) {
         QueuePage(&Page);
         if (VorbisHeaders && !SoundPlayed) {
           ogg_packet p;
@@ -158,7 +160,8 @@ sBool MoviePlayer::ReadHeaders() {
   // Beginning-of-stream pages: keep the first Theora and the first Vorbis stream.
   for (sBool done = false; !done;) {
     if (FeedData() == 0) break;
-    while (ogg_sync_pageout(&Sync, &Page) > 0) {
+    for (sInt r; (r = ogg_sync_pageout(&Sync, &Page)) != 0;) {
+      if (r < 0) continue;  // bytes skipped to the next page
       if (!ogg_page_bos(&Page)) {
         QueuePage(&Page);
         done = true;
@@ -201,9 +204,10 @@ sBool MoviePlayer::ReadHeaders() {
       VorbisHeaders++;
     }
     if ((!TheoraHeaders || TheoraHeaders == 3) && (!VorbisHeaders || VorbisHeaders == 3)) break;
-    if (ogg_sync_pageout(&Sync, &Page) > 0) {
+    r = ogg_sync_pageout(&Sync, &Page);
+    if (r > 0) {
       QueuePage(&Page);
-    } else if (FeedData() == 0) {
+    } else if (r == 0 && FeedData() == 0) {
       sLog("End of file while searching for codec headers.\n");
       return false;
     }

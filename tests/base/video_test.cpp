@@ -273,6 +273,19 @@ TEST_F(VideoFixture, LastPartialPieceOfTheFileIsPlayed) {
   EXPECT_GE(last, 27);
 }
 
+TEST_F(VideoFixture, DamagedBytesBeforeTheLastPagesLoseNoPage) {
+  // Junk before the first page and before the last one: both are skipped, every frame decodes.
+  auto pages = GenOggPages(GenEncodeVideo(CountingClip(30, false)));
+  std::vector<uint8_t> bytes(7, 0x55);
+  for (size_t i = 0; i < pages.size(); i++) {
+    if (i + 1 == pages.size()) bytes.insert(bytes.end(), 7, 0x55);
+    bytes.insert(bytes.end(), pages[i].begin(), pages[i].end());
+  }
+  ASSERT_TRUE(video.Open(Write("junk.ogg", bytes).c_str(), 0));
+  for (int i = 0; i < 100 && Paint(); i++) gNow += 40;
+  EXPECT_EQ(video.Player->FramesDecoded, 30);
+}
+
 TEST_F(VideoFixture, OpenFailuresLogTheReason) {
   const std::vector<uint8_t> good = GenEncodeVideo(CountingClip(5, true));
   auto pages = GenOggPages(good);
