@@ -280,6 +280,7 @@ void MoviePlayer::Start() {
   Running = true;
   MoreData = true;
   Paused = false;
+  VorbisEnded = false;
   SoundPlayed = AudioWanted && VorbisHeaders != 0 && sSound;
   if (SoundPlayed && (VorbisInfo.rate < sVIDEO_MINRATE || VorbisInfo.rate > sVIDEO_MAXRATE)) {
     sLog("MoviePlayer: audio rate %dHz cannot be played\n", sInt(VorbisInfo.rate));
@@ -550,8 +551,11 @@ void MoviePlayer::DecodeAudio(sS16* samples, sInt frames) {
     ogg_packet packet;
     sInt r;
     if (TakePacket(&VorbisStream, &packet, &r)) {
+      if (packet.e_o_s) VorbisEnded = true;
       if (vorbis_synthesis(&VorbisBlock, &packet) == 0) vorbis_synthesis_blockin(&VorbisDsp, &VorbisBlock);
-    } else if (r == 0 && !NextPacket()) {
+    } else if (r == 0 && (VorbisEnded || !NextPacket())) {
+      // After the sound's last packet the file is left to the picture: reading on here would exhaust it
+      // and end the video early.
       break;
     }
   }

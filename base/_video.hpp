@@ -62,6 +62,7 @@ class MoviePlayer {
   sBool Paused = false;
   sBool AudioWanted = false;
   sBool SoundPlayed = false;  // the sound goes to the stream (set by Start)
+  sBool VorbisEnded = false;  // the sound stream's last packet was taken (sound thread)
   sInt TheoraHeaders = 0;     // 0 none, 3 complete
   sInt VorbisHeaders = 0;
   theora_info TheoraInfo;

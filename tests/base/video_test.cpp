@@ -519,7 +519,8 @@ TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
     video.SetVolume(1.0f);
     for (int i = 0; i < 20; i++) p.DecodeAudio(out.data(), 4096);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](sS16 s) { return s == 0; }));
-    EXPECT_FALSE(p.MoreData);
+    EXPECT_TRUE(p.VorbisEnded);
+    EXPECT_TRUE(p.MoreData);  // the sound reads no further than its last packet: the rest is the picture's
     video.Stop();
     EXPECT_FALSE(engine->StreamActive());
   }
@@ -553,6 +554,37 @@ TEST(VideoSound, SoundThatCannotBeStreamedLeavesTheVideoOnTheMillisecondClock) {
   }
   larkSetClock(previousClock);
   sSound = previous;
+}
+
+TEST(VideoSound, SoundShorterThanThePictureLetsThePicturePlayToItsEnd) {
+  FakeDirect3D9 fake;
+  IDirect3DDevice9* dev = lark_test::MakeVideoDevice(fake);
+  ASSERT_NE(dev, nullptr);
+  lark_test::TestSoundEngine engine;
+  ScratchDir dir("videoshort");
+  sSoundEngine* previous = sSound;
+  sSound = &*engine;
+  GenVideoClip clip = CountingClip(50, false);
+  clip.pcm = lark_test::Sine(clip.rate / 5, 1, 440.0f, 12000.0f, clip.rate);  // 0.2 s of the 2 s
+  const std::vector<uint8_t> ogg = GenEncodeVideo(clip);
+  const std::string path = dir.File("short.ogg");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()), long(ogg.size()));
+  {
+    LogCapture log;
+    sVideo_ video;
+    ASSERT_TRUE(video.Open(path.c_str(), 0x11));
+    ASSERT_TRUE(video.Player->SoundPlayed);
+    GSMultiMtrl* m = nullptr;
+    int paints = 0;
+    while (paints < 200 && video.PaintToMaterial(&m, true, nullptr)) {
+      engine.Run(1764);  // 40 ms of the 44100 Hz mixer
+      paints++;
+    }
+    EXPECT_EQ(video.Player->FramesDecoded, 50);
+    EXPECT_GE(paints, 45);
+  }
+  sSound = previous;
+  lark_test::ReleaseVideoDevice(dev);
 }
 
 TEST(VideoDataSet, IntroClipsOpenWithPictureAndSound) {
