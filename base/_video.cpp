@@ -538,9 +538,10 @@ void MoviePlayer::DecodeAudio(sS16* samples, sInt frames) {
       const sBool stereo = VorbisInfo.channels > 1;
       for (sInt i = 0; i < n; i++) {
         for (sInt c = 0; c < 2; c++) {
-          sInt v = sInt(pcm[stereo ? c : 0][i] * volume);
-          v = v < -32760 ? -32760 : v > 32760 ? 32760 : v;
-          samples[2 * i + c] = sS16(v);
+          // Clamped before the truncation: a product beyond the integer range has no integer value.
+          sF32 v = pcm[stereo ? c : 0][i] * volume;
+          v = v < -32760.0f ? -32760.0f : v > 32760.0f ? 32760.0f : v;
+          samples[2 * i + c] = sS16(sInt(v));
         }
       }
       vorbis_synthesis_read(&VorbisDsp, n);

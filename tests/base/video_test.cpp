@@ -516,6 +516,11 @@ TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
     video.SetVolume(0.0f);
     p.DecodeAudio(out.data(), 1024);
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 2048, [](sS16 s) { return s == 0; }));
+    // A factor far beyond full level: both half-waves clip at their own sign.
+    video.SetVolume(1.0e6f);
+    p.DecodeAudio(out.data(), 1024);
+    EXPECT_GT(std::count(out.begin(), out.begin() + 2048, sS16(32760)), 200);
+    EXPECT_GT(std::count(out.begin(), out.begin() + 2048, sS16(-32760)), 200);
     video.SetVolume(1.0f);
     for (int i = 0; i < 20; i++) p.DecodeAudio(out.data(), 4096);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](sS16 s) { return s == 0; }));
