@@ -556,7 +556,8 @@ void MoviePlayer::DecodeAudio(sS16* samples, sInt frames) {
       if (vorbis_synthesis(&VorbisBlock, &packet) == 0) vorbis_synthesis_blockin(&VorbisDsp, &VorbisBlock);
     } else if (r == 0 && (VorbisEnded || !NextPacket())) {
       // After the sound's last packet the file is left to the picture: reading on here would exhaust it
-      // and end the video early.
+      // and end the video early. Without a picture the sound's end is the video's.
+      if (!TheoraHeaders) MoreData = false;
       break;
     }
   }

@@ -54,6 +54,15 @@ std::vector<uint8_t> Join(std::vector<std::vector<uint8_t>> pages) {
   return out;
 }
 
+// The Vorbis pages of a clip with sound alone (page 1 is the Vorbis identification page).
+std::vector<uint8_t> SoundOnly(const GenVideoClip& clip) {
+  const auto pages = GenOggPages(GenEncodeVideo(clip));
+  std::vector<std::vector<uint8_t>> vorbis;
+  for (const auto& p : pages)
+    if (std::equal(p.begin() + 14, p.begin() + 18, pages[1].begin() + 14)) vorbis.push_back(p);
+  return Join(vorbis);
+}
+
 struct VideoFixture : ::testing::Test {
   FakeDirect3D9 fake;
   IDirect3DDevice9* dev = nullptr;
@@ -359,12 +368,7 @@ TEST_F(VideoFixture, OpenLogsTheStreamsAndTheSoundLeftOut) {
 }
 
 TEST_F(VideoFixture, SoundOnlyFileWithoutTheSoundEndsAtOnce) {
-  // The Vorbis pages of a clip alone (page 1 is the Vorbis identification page).
-  const auto pages = GenOggPages(GenEncodeVideo(CountingClip(5, true)));
-  std::vector<std::vector<uint8_t>> vorbis;
-  for (const auto& p : pages)
-    if (std::equal(p.begin() + 14, p.begin() + 18, pages[1].begin() + 14)) vorbis.push_back(p);
-  ASSERT_TRUE(video.Open(Write("sound.ogg", Join(vorbis)).c_str(), 0x11));  // no sound engine
+  ASSERT_TRUE(video.Open(Write("sound.ogg", SoundOnly(CountingClip(5, true))).c_str(), 0x11));  // no sound engine
   EXPECT_TRUE(log.Contains("- no video\n"));
   EXPECT_EQ(video.Width(), 0);
   EXPECT_FALSE(Paint());
@@ -528,6 +532,19 @@ TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
     EXPECT_TRUE(p.MoreData);  // the sound reads no further than its last packet: the rest is the picture's
     video.Stop();
     EXPECT_FALSE(engine->StreamActive());
+  }
+  {
+    // Sound alone ends with its last packet.
+    const std::vector<uint8_t> sound = SoundOnly(clip);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), long(sound.size()));
+    LogCapture log;
+    sVideo_ video;
+    ASSERT_TRUE(video.Open(path.c_str(), 0x11));
+    ASSERT_TRUE(log.Contains("- no video\n"));
+    int paints = 0;
+    for (GSMultiMtrl* m = nullptr; paints < 100 && video.PaintToMaterial(&m, true, nullptr); paints++) engine.Run(4410);
+    EXPECT_GE(paints, 5);
+    EXPECT_LT(paints, 100);
   }
   sSound = previous;
 }
