@@ -140,7 +140,9 @@ void sTexture::CountCreated() {
 void sTexture::Create(sBitmap* bitmap) {
   sVERIFY(bitmap);
   ReleaseD3D();
-  if (!IsPow2(bitmap->Width) && !IsPow2(bitmap->Height)) {
+  // A bitmap with an empty side or without pixel format (a broken file) is shown the same way.
+  const sBool empty = bitmap->Width <= 0 || bitmap->Height <= 0 || bitmap->Format == sBF_NONE;
+  if (empty || (!IsPow2(bitmap->Width) && !IsPow2(bitmap->Height))) {
     sLog("non-power2 texture %d,%d\n", bitmap->Width, bitmap->Height);
     bitmap->Create(sBF_ARGB8888, 16, 16, 1);
     bitmap->Clear(0xFFFF0000u);
