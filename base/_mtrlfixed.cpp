@@ -236,6 +236,8 @@ void ReleaseStateSlot(GSMultiMtrl* m) {
   if (m->StateSlot == 0) return;
   sStateSlot& s = sStateSlots[m->StateSlot];
   if (s.RefCount > 0) s.RefCount--;
+  // A freed slot may take another list under the same number: the device no longer holds "its" states.
+  if (s.RefCount == 0 && sMtrl.CurrentSlot == m->StateSlot) sMtrl.CurrentSlot = 0;
   m->StateSlot = 0;
 }
 
