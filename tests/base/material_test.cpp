@@ -392,6 +392,23 @@ TEST_F(MaterialDeviceTest, ShaderPartFallsBackToItsStagePartThenToFixedFunction)
   m->Release();
 }
 
+TEST_F(MaterialDeviceTest, FixedFunctionAfterAStagePartWritesAllChannelsWithOneBlend) {
+  GSMultiMtrl* staged = StageMaterial();
+  staged->StagePart->ModeWord = 0x300000;      // no alpha, no red
+  staged->StagePart->ColorBlend = 0x10201;     // ONE, SRCALPHA, ADD
+  staged->StagePart->AlphaBlend = 0x10101;     // separate alpha blending
+  GSMultiMtrl* plain = new GSMultiMtrl;
+  const lark_d3d9::DeviceState& st = fake.device->State();
+  SetMaterial(staged);
+  ASSERT_EQ(st.render[D3DRS_COLORWRITEENABLE], sU32(D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE));
+  ASSERT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 1u);
+  SetMaterial(plain);
+  EXPECT_EQ(st.render[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 0u);
+  staged->Release();
+  plain->Release();
+}
+
 TEST_F(MaterialDeviceTest, ShaderConstantsFromTheLightPreset) {
   GSMultiMtrl* m = new GSMultiMtrl;
   m->ShaderPart = new sMtrlShaderPart;
