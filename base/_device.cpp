@@ -297,6 +297,7 @@ void RebuildResources() {
     d.LargeZ = nullptr;
   FillIndices(&d.GridIndices, sGRID_PATCHES * (sGRID_SIDE - 1) * (sGRID_SIDE - 1) * 6, FillGrid);
   CreateNormCube();
+  if (sDXHooks.MaterialDeviceReset) sDXHooks.MaterialDeviceReset();
   if (sApp) sApp->OnDeviceReset();
   if (sDXHooks.ChooseVideoFormat) sDXHooks.ChooseVideoFormat();
 }

@@ -358,6 +358,22 @@ TEST_F(DeviceTest, ResetIsNotBlockedByBoundDefaultPoolBuffers) {
   EXPECT_EQ(LogLines("*** Lost"), (Strings{"*** Lost Device Reset 00000000 0\n", "*** Lost Device Reacquired\n"}));
 }
 
+TEST_F(DeviceTest, ResetMakesTheMaterialLayerForgetDeviceState) {
+  bool called = false;
+  static bool* flag;
+  flag = &called;
+  const auto old = sDXHooks.MaterialDeviceReset;
+  sDXHooks.MaterialDeviceReset = [] { *flag = true; };
+  CreateDevice(true, 0, 0);
+  EXPECT_TRUE(called);
+  called = false;
+  fake.device->Lose();
+  fake.device->Restore();
+  CreateDevice(false, 0, 0);
+  EXPECT_TRUE(called);
+  sDXHooks.MaterialDeviceReset = old;
+}
+
 TEST_F(DeviceTest, FullscreenResetFallsBackToLastWorkingSizeThen800x600) {
   CreateDevice(true, 0, 0);
   Screen(1280, 1024);

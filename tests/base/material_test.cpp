@@ -449,3 +449,21 @@ TEST_F(MaterialDeviceTest, ShaderConstantsFromTheLightPreset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device reset leaves the device in its default state, so the material layer's memory of it must go too.
+TEST_F(MaterialDeviceTest, DeviceResetForgetsTheAppliedMaterialState) {
+  sMtrl.CurrentSlot = 5;
+  sMtrl.ShaderBound = true;
+  sMtrl.HalfMarker[2] = 1;
+  fake.device->Lose();
+  fake.device->Restore();
+  CreateDevice(false, 0, 0);
+  EXPECT_EQ(sMtrl.Current, nullptr);
+  EXPECT_EQ(sMtrl.CurrentSlot, 0);
+  EXPECT_FALSE(sMtrl.ShaderBound);
+  EXPECT_EQ(sMtrl.HalfMarker[2], 0);
+}
+
+}  // namespace
