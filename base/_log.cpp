@@ -1,7 +1,9 @@
 // Logging, fatal errors, assertions and the text accumulation buffer.
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "base/_types.hpp"
 
@@ -83,11 +85,28 @@ void sLogFile(const sChar* format, ...) {
 }
 
 void sFatal(const sChar* format, ...) {
-  LogLock().lock();  // held until the process ends
-  va_list args;
-  va_start(args, format);
-  sVSPrintF(gFatalBuffer, kLogSize, format, args);
-  va_end(args);
+  // The first fatal error owns the fatal buffer. Its path runs with the log lock free: it stops the sound
+  // thread, which logs on its way out. A fatal error of another thread meanwhile only logs and ends.
+  static std::atomic<std::thread::id> owner{};
+  std::thread::id none{};
+  const sBool first = owner.compare_exchange_strong(none, std::this_thread::get_id()) ||
+                      none == std::this_thread::get_id();
+  sChar other[kLogSize];
+  {
+    std::lock_guard<std::recursive_mutex> lock(LogLock());
+    va_list args;
+    va_start(args, format);
+    sVSPrintF(first ? gFatalBuffer : other, kLogSize, format, args);
+    va_end(args);
+    if (!first) {
+      sDebugOutput(other);
+      sDebugOutput("\n");
+    }
+  }
+  if (!first) {
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   CriticalError(gFatalBuffer);
 }
 

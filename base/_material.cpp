@@ -24,6 +24,8 @@ void sResetMaterialState() {
   sMtrl.CurrentSlot = 0;
 }
 
+void sMaterialDeviceReset() { sMtrl = sMaterialState{}; }
+
 // ---- layer sets ----
 
 namespace {
@@ -60,7 +62,7 @@ void sMtrlLayers::Register() {
 
 void sMtrlLayers::Read(sStream& s) {
   sInt count = s.ReadS32();
-  if (count < 0 || !s.Has(count * 4)) {
+  if (count < 0 || count > s.Left() / 4) {
     s.Fail();
     return;
   }
@@ -562,6 +564,7 @@ void GSMultiMtrl::QueryStateBit(sInt* flag, GSMultiMtrl* m) {
 // ---- applying ----
 
 void SetMaterial(GSMultiMtrl* m) {
+  sVERIFY(m);
   if (m == sMtrl.Current) return;
   sMtrlStats.SetMaterial++;
   sMtrl.Current = m;

@@ -215,8 +215,11 @@ struct sMaterialCounters {
 };
 extern sMaterialCounters sMtrlStats;
 
-// Forgets the current material and slot (start of every draw list, device reset).
+// Forgets the current material and slot (start of every draw list).
 void sResetMaterialState();
+// Forgets everything the material paths know of the device (after its creation or a reset): the current
+// material and slot, the bound-shader flag, the half-matrix markers and the material-colour flag.
+void sMaterialDeviceReset();
 
 // Applies a material to the device.
 void SetMaterial(GSMultiMtrl* material);

@@ -322,15 +322,23 @@ void sSoundEngine::KillThread() {
   if (Thread) {
     gThreadState = 2;
     sLog("Kill soundThread...\n");
-    while (gThreadState != 0) {
+    // On the fatal path the failing thread may hold a lock the sound thread waits for: it gets a second,
+    // then it is left behind (the process ends right after).
+    for (sInt waited = 0; gThreadState != 0 && !(AppState == sAPP_FATAL && waited >= 1000); waited += 100) {
       SetEvent(gEvent);
       Sleep(100);
     }
-    WaitForSingleObject(Thread, INFINITE);  // it only logs its last line after the state change
-    sLog("SoundThread killed!\n");
+    if (gThreadState == 0) {
+      WaitForSingleObject(Thread, INFINITE);  // it only logs its last line after the state change
+      sLog("SoundThread killed!\n");
+    } else {
+      sLog("SoundThread does not stop!\n");
+    }
     CloseHandle(Thread);
     Thread = nullptr;
   }
+  // A thread left behind may hold the sound lock or use what follows: nothing more is released.
+  if (gThreadState != 0) return;
   // Decoders still open belong to nobody once the engine stops.
   for (sInt i = 0; i < sMAX_MUSIC; i++) {
     StopMusic(i);

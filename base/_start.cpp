@@ -5,6 +5,7 @@
 #include "compat/win32/clock.hpp"
 #include "compat/win32/fpu.hpp"
 #include "compat/win32/process.hpp"
+#include "compat/win32/threads.hpp"
 
 sApplication* sApp = nullptr;
 sInt AppState = 0;
@@ -27,11 +28,15 @@ void AppLog(const sChar* text) {
     OutputDebugStringA(text);
 }
 
+DWORD gMainThread = 0;  // runs WinMain and owns the window
+
 [[noreturn]] void CriticalErrorProc(const sChar* text) {
-  if (text) AppLog(text);
-  AppLog("\n");
+  // Through the log, so that OnLog is never entered by two threads at once.
+  if (text) sLog("%s", text);
+  sLog("\n");
   AppState = sAPP_FATAL;
-  if (sShellVars.Window) {
+  // Only the window's own thread can take it down: on the sound thread the destruction would wait for itself.
+  if (sShellVars.Window && GetCurrentThreadId() == gMainThread) {
     DestroyWindow(sShellVars.Window);  // runs the whole destruction, OnExit included
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
@@ -333,6 +338,7 @@ sInt WinMain(HINSTANCE instance, HINSTANCE, sChar* commandLine, sInt) {
   sFatalFn previousFatal = sSetFatalHandler(CriticalErrorProc);
   UINT previousFpu = _controlfp(0, 0);
   sVERIFY(sApp != nullptr);
+  gMainThread = GetCurrentThreadId();
 
   s = sShellState{};
   s.Instance = instance;

@@ -70,4 +70,21 @@ TEST(FatalDeathTest, InstalledHandlerReceivesText) {
       testing::ExitedWithCode(1), "handler:boom 5");
 }
 
+// The fatal path runs with the log free: another thread may still log (the sound thread does on its way out),
+// and a fatal error of another thread meanwhile ends the process at once.
+TEST(FatalDeathTest, OtherThreadsLogAndFailDuringTheFatalPath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        sSetFatalHandler([](const char* t) {
+          fprintf(stderr, "handler:%s\n", t);
+          std::thread([] { sLog("still logging\n"); }).join();
+          std::thread([] { sFatal("second %d", 2); }).join();
+          std::_Exit(5);
+        });
+        sFatal("first");
+      },
+      testing::ExitedWithCode(1), "handler:first\nstill logging\nsecond 2\n");
+}
+
 }  // namespace

@@ -196,6 +196,39 @@ TEST(Material, PartRecordsOfUnknownVersionsFailTheRead) {
   EXPECT_TRUE(log.Contains("state block version 3 not supported")) << log.Text();
 }
 
+TEST(Material, DamagedRecordsNeverCrashOrLeak) {
+  lark_test::BrokerScope scope;
+  lark_test::LogCapture log;
+  // a full record with every part
+  Words good = {6, 31, 2, 0, 0, 0, 0};
+  Append(good, Body(3, 0, 0, true));
+  Append(good, {0, 0, 0, 0, 0, 2});
+  Append(good, {1, 4, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 2, 3, 4, 5, 6, 7, 0, 0, 8, F(1), 9, F(2)});
+  Append(good, {1, 0, 1, 2, 3, 4, 5, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0x00004241, 0x00000043});
+  Append(good, {2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0});
+  Append(good, {1, 0});
+  for (int i = 0; i < 4; i++) Append(good, {1, 2, 3, 1, 0, 0});
+  {
+    GSMultiMtrl m;
+    ASSERT_TRUE(ReadRecord(m, good));
+    EXPECT_STREQ(m.ShaderPart->String, "AB");
+    EXPECT_STREQ(m.ShaderPart->Name, "C");
+  }
+  for (size_t n = 0; n < good.size(); n++) {
+    GSMultiMtrl m;
+    EXPECT_FALSE(ReadRecord(m, Words(good.begin(), good.begin() + long(n)))) << n;
+  }
+  // every word replaced by values that are out of range somewhere
+  for (size_t i = 0; i < good.size(); i++)
+    for (sU32 v : {0u, 5u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x00434241u}) {
+      Words w = good;
+      w[i] = v;
+      GSMultiMtrl m;
+      ReadRecord(m, w);
+    }
+  EXPECT_EQ(scope.Live(), 0);
+}
+
 TEST(Material, SetupStatesAndTheStateBit) {
   lark_test::LogCapture log;
   struct Case {
@@ -359,6 +392,23 @@ TEST_F(MaterialDeviceTest, ShaderPartFallsBackToItsStagePartThenToFixedFunction)
   m->Release();
 }
 
+TEST_F(MaterialDeviceTest, FixedFunctionAfterAStagePartWritesAllChannelsWithOneBlend) {
+  GSMultiMtrl* staged = StageMaterial();
+  staged->StagePart->ModeWord = 0x300000;      // no alpha, no red
+  staged->StagePart->ColorBlend = 0x10201;     // ONE, SRCALPHA, ADD
+  staged->StagePart->AlphaBlend = 0x10101;     // separate alpha blending
+  GSMultiMtrl* plain = new GSMultiMtrl;
+  const lark_d3d9::DeviceState& st = fake.device->State();
+  SetMaterial(staged);
+  ASSERT_EQ(st.render[D3DRS_COLORWRITEENABLE], sU32(D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE));
+  ASSERT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 1u);
+  SetMaterial(plain);
+  EXPECT_EQ(st.render[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 0u);
+  staged->Release();
+  plain->Release();
+}
+
 TEST_F(MaterialDeviceTest, ShaderConstantsFromTheLightPreset) {
   GSMultiMtrl* m = new GSMultiMtrl;
   m->ShaderPart = new sMtrlShaderPart;
@@ -396,6 +446,24 @@ TEST_F(MaterialDeviceTest, ShaderConstantsFromTheLightPreset) {
   EXPECT_NE(fake.device->Texture(2), nullptr);
   sMtrlFrame = saved;
   m->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A device reset leaves the device in its default state, so the material layer's memory of it must go too.
+TEST_F(MaterialDeviceTest, DeviceResetForgetsTheAppliedMaterialState) {
+  sMtrl.CurrentSlot = 5;
+  sMtrl.ShaderBound = true;
+  sMtrl.HalfMarker[2] = 1;
+  fake.device->Lose();
+  fake.device->Restore();
+  CreateDevice(false, 0, 0);
+  EXPECT_EQ(sMtrl.Current, nullptr);
+  EXPECT_EQ(sMtrl.CurrentSlot, 0);
+  EXPECT_FALSE(sMtrl.ShaderBound);
+  EXPECT_EQ(sMtrl.HalfMarker[2], 0);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cfenv>
 
+#include "base/_sound.hpp"
 #include "base/_startpc.hpp"
+#include "compat/dsound/dsound.hpp"
 #include "compat/win32/process.hpp"
+#include "compat/win32/threads.hpp"
 #include "tests/base/start_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -322,6 +325,55 @@ TEST_F(Startup, AFatalErrorInAFrameEndsWithCodeOneAfterOnExit) {
   char cmd[] = "";
   EXPECT_EXIT(WinMain(nullptr, nullptr, cmd, SW_SHOW), ::testing::ExitedWithCode(1),
               "frame 3 broke\n<exit ran>\nCritical Error: frame 3 broke");
+}
+
+// The fatal path stops the sound thread while the failing thread may still hold a lock the sound thread
+// needs; and a fatal error on the sound thread itself cannot take the window down from there. Each ends the
+// process with code 1 and the message.
+TEST_F(Startup, AFatalErrorEndsWhileTheSoundThreadRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    void (*frame)();
+    const char* expected;
+  };
+  static const sStreamCallback failOnSoundThread = [](sS16*, sInt) { sFatal("stream broke"); };
+  const Case cases[] = {
+      {"frame", [] { sFatal("frame broke"); }, "frame broke\n.*stream thread exit\n.*Critical Error: frame broke"},
+      {"frame under the sound lock",
+       [] {
+         SoundLock();
+         sFatal("frame broke");
+       },
+       "frame broke\n.*SoundThread does not stop!\n.*Critical Error: frame broke"},
+      {"sound thread",
+       [] {
+         sSound->SetStreamCallback(failOnSoundThread, 44100, false);
+         sInvalidateWindow(nullptr);
+       },
+       "stream broke\n.*Critical Error: stream broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.echoLog = true;
+    static DWORD mainThread;
+    app.onInit = [] {
+      mainThread = GetCurrentThreadId();
+      CreateMainWindow("wendrix", 160, 120, 0, sWF_SOUND | kWindowed);
+    };
+    app.onExit = [] {
+      if (GetCurrentThreadId() != mainThread) std::_Exit(3);  // the window is the main thread's
+    };
+    app.onFrame = [frame = c.frame] {
+      Sleep(50);  // the sound thread is in its loop by now
+      frame();
+    };
+    larkSetMessageBoxToStderr(true);
+    DSoundSetSink(DSoundSink::Null, nullptr, true);
+    char cmd[] = "";
+    EXPECT_EXIT(WinMain(nullptr, nullptr, cmd, SW_SHOW), ::testing::ExitedWithCode(1), c.expected);
+    DSoundSetSink(DSoundSink::Default);
+  }
 }
 
 }  // namespace
