@@ -465,7 +465,8 @@ sBool GSMultiMtrl::Write(sStream& s) {
   s.WriteU32(Diffuse);
   s.WriteU32(Specular);
   s.WriteU32(Emissive);
-  s.WriteU32(Power > 0.0f ? sU32(Power) : 0);
+  // Truncated toward zero; a read power of 0xFFFFFFFF becomes 2^32 as a float and must not overflow.
+  s.WriteU32(!(Power > 0.0f) ? 0u : Power >= 4294967296.0f ? 0xFFFFFFFFu : sU32(Power));
   s.WriteS32(Layer);
   if (StagePart) StagePart->Write(s);
   if (ShaderPart) ShaderPart->Write(s);

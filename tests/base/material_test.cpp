@@ -107,6 +107,9 @@ TEST(Material, WriteGivesVersion6AndPowerTruncated) {
   ASSERT_TRUE(ReadRecord(back, w));
   EXPECT_EQ(back.Power, 7.0f);
   EXPECT_EQ(WriteRecord(back), w);
+  w[26] = 0xFFFFFFFF;  // the largest stored power comes back as it was
+  ASSERT_TRUE(ReadRecord(back, w));
+  EXPECT_EQ(WriteRecord(back)[26], 0xFFFFFFFFu);
 
   // a material without material colours keeps the colour sources PrepareTextures gave it
   m.PrepareTextures();
