@@ -165,6 +165,13 @@ void sMtrlShaderPart::Read(sStream& s) {
     Kind = 0;
     s.Fail();
   }
+  // Kinds 1 and 2 keep stages 3 (and 2) for their own lookups; the compiler refuses parts that use them.
+  for (sInt i = Kind == 1 ? 2 : Kind == 2 ? 3 : 4; i < 4; i++)
+    if (Layers.Tex[i] || Sampler[i]) {
+      sLog("GSMultiMtrl: shader kind %d uses stage %d\n", sInt(Kind), i);
+      s.Fail();
+      break;
+    }
 }
 
 void sMtrlShaderPart::Write(sStream& s) {
