@@ -413,19 +413,25 @@ TEST_F(MaterialDeviceTest, ShaderPartFallsBackToItsStagePartThenToFixedFunction)
   m->Release();
 }
 
-TEST_F(MaterialDeviceTest, FixedFunctionAfterAStagePartWritesAllChannelsWithOneBlend) {
+TEST_F(MaterialDeviceTest, StatesThatOnlyOnePathSetsAreSetBackByTheOther) {
   GSMultiMtrl* staged = StageMaterial();
-  staged->StagePart->ModeWord = 0x300000;      // no alpha, no red
+  staged->StagePart->ModeWord = 0x303000;      // no alpha, no red; lit, specular from the material
   staged->StagePart->ColorBlend = 0x10201;     // ONE, SRCALPHA, ADD
   staged->StagePart->AlphaBlend = 0x10101;     // separate alpha blending
   GSMultiMtrl* plain = new GSMultiMtrl;
+  plain->TexWord[1] = 0x317;                   // cylindrical wrapping on stage 1
   const lark_d3d9::DeviceState& st = fake.device->State();
   SetMaterial(staged);
   ASSERT_EQ(st.render[D3DRS_COLORWRITEENABLE], sU32(D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE));
   ASSERT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 1u);
+  ASSERT_EQ(st.render[D3DRS_SPECULARMATERIALSOURCE], sU32(D3DMCS_MATERIAL));
   SetMaterial(plain);
   EXPECT_EQ(st.render[D3DRS_COLORWRITEENABLE], 0xFu);
   EXPECT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 0u);
+  EXPECT_EQ(st.render[D3DRS_SPECULARMATERIALSOURCE], sU32(D3DMCS_COLOR2));
+  ASSERT_EQ(st.render[D3DRS_WRAP1], D3DWRAPCOORD_0 | D3DWRAPCOORD_1);
+  SetMaterial(staged);  // and back: no wrapping
+  EXPECT_EQ(st.render[D3DRS_WRAP1], 0u);
   staged->Release();
   plain->Release();
 }
