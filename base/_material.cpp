@@ -578,8 +578,9 @@ void SetMaterial(GSMultiMtrl* m) {
   sMtrl.Current = m;
   m->Compile();
   sU32 mask = sDX.MaterialPathMask;
-  if (m->Compiled && sMtrl.CurrentSlot) {
-    // A fixed-function list may have left cylindrical wrapping on; compiled buffers never set it.
+  if (m->Compiled) {
+    // A fixed-function list (also of an earlier draw list) may have left cylindrical wrapping on;
+    // compiled buffers never set it.
     for (sInt i = 0; i < 4; i++) SetCachedState(D3DRS_WRAP0 + i, 0);
   }
   if (m->Compiled && m->ShaderPart && (mask & sMPM_SHADERS)) {

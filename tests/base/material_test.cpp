@@ -430,7 +430,8 @@ TEST_F(MaterialDeviceTest, StatesThatOnlyOnePathSetsAreSetBackByTheOther) {
   EXPECT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 0u);
   EXPECT_EQ(st.render[D3DRS_SPECULARMATERIALSOURCE], sU32(D3DMCS_COLOR2));
   ASSERT_EQ(st.render[D3DRS_WRAP1], D3DWRAPCOORD_0 | D3DWRAPCOORD_1);
-  SetMaterial(staged);  // and back: no wrapping
+  sResetMaterialState();  // the next draw list starts with the stage part: no wrapping
+  SetMaterial(staged);
   EXPECT_EQ(st.render[D3DRS_WRAP1], 0u);
   staged->Release();
   plain->Release();
