@@ -330,6 +330,7 @@ void SetMaterialFixed(GSMultiMtrl* m) {
     // A compiled buffer may have masked colour writes or blended alpha apart; no list sets these back.
     SetCachedState(D3DRS_COLORWRITEENABLE, 0xF);
     SetCachedState(D3DRS_SEPARATEALPHABLENDENABLE, 0);
+    SetCachedState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2);
     for (const sU32* p = sStateSlots[m->StateSlot].List; *p; p++) {
       sU32 key = *p & 0xFFFF, value = *p >> 16;
       if (key >= 256 && key < 512 && (key & 31) == D3DTSS_TEXCOORDINDEX) value = (value & 15) | ((value & 0xF0) << 12);
