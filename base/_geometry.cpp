@@ -721,7 +721,9 @@ sBool sGeometry::Read(sStream& s) {
     return false;
   }
   sInt stride = sVertexStride(format);
-  if (vc > 0xFFFFu + 1 || ic > sU32(s.Left()) / 2 || sU64(vc) * sU64(stride) > sU64(s.Left())) {
+  // More indices than an index buffer holds could never be drawn.
+  if (vc > 0xFFFFu + 1 || ic > sU32(sIB_CAPACITY) || ic > sU32(s.Left()) / 2 ||
+      sU64(vc) * sU64(stride) > sU64(s.Left())) {
     s.Fail();
     return false;
   }

@@ -305,6 +305,19 @@ TEST_F(GeometryFixture, RecordRoundTrips) {
   sGeometry bad4;
   sStream r6(static_cast<const void*>(buf.data()), w3.Pos());
   EXPECT_FALSE(bad4.Read(r6));
+
+  // Index counts up to what one index buffer holds.
+  for (sInt ic : {sIB_CAPACITY, sIB_CAPACITY + 1}) {
+    sGeometry big;
+    big.Alloc(1, ic, 0x1000104);
+    std::memset(big.SysIndices, 0, size_t(ic) * 2);
+    std::vector<sU8> bb(size_t(ic) * 2 + 256);
+    sStream bw(bb.data(), sInt(bb.size()));
+    ASSERT_TRUE(big.Write(bw));
+    sGeometry back;
+    sStream br(static_cast<const void*>(bb.data()), bw.Pos());
+    EXPECT_EQ(back.Read(br), ic == sIB_CAPACITY);
+  }
 }
 
 TEST_F(GeometryFixture, CopyMakesIndependentSystemData) {
