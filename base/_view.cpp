@@ -178,7 +178,8 @@ void StorePreset(sInt n, const sLightSet& set) {
 
 void ApplyLightPreset(sInt n) {
   sVERIFY(n >= 0 && n < sLIGHTPRESET_COUNT);
-  if (n == gCurrentPreset) return;
+  // Mask mode changed the ambient colour behind the preset's back.
+  if (n == gCurrentPreset && !gMaskMode) return;
   IDirect3DDevice9* dev = sRDevice();
   if (n == 0) {
     for (DWORD i = 0; i < 4; i++) sGEOCHECK(dev->LightEnable(i, FALSE));

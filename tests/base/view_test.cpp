@@ -169,6 +169,10 @@ TEST_F(GeometryFixture, LightPresetsDriveTheDeviceLightsOnceEach) {
               "SetRenderState(139,4294967295)", "SetRenderState(139,4278190080)"};  // the repeat is cached
   EXPECT_EQ(fake.Calls(), expected);
   EXPECT_EQ(sCurrentLightPreset(), 0);
+  // Back to preset 0 after a mask: the ambient colour is white again.
+  fake.ClearCalls();
+  ApplyLightPreset(0);
+  EXPECT_EQ(fake.Calls().back(), "SetRenderState(139,4294967295)");
   sClearLightCache();
 }
 
