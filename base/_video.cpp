@@ -125,7 +125,9 @@ sBool MoviePlayer::NextPacket() {
   for (;;) {
     {
       Guard g(&Lock);
-      if (ogg_sync_pageout(&Sync, &Page) > 0) {
+      const int r = ogg_sync_pageout(&Sync, &Page);
+      if (r < 0) continue;  // bytes skipped to the next page, which may be buffered already
+      if (r > 0) {
         QueuePage(&Page);
         if (VorbisHeaders && !SoundPlayed) {
           ogg_packet p;
@@ -158,7 +160,8 @@ sBool MoviePlayer::ReadHeaders() {
   // Beginning-of-stream pages: keep the first Theora and the first Vorbis stream.
   for (sBool done = false; !done;) {
     if (FeedData() == 0) break;
-    while (ogg_sync_pageout(&Sync, &Page) > 0) {
+    for (sInt r; (r = ogg_sync_pageout(&Sync, &Page)) != 0;) {
+      if (r < 0) continue;  // bytes skipped to the next page
       if (!ogg_page_bos(&Page)) {
         QueuePage(&Page);
         done = true;
@@ -201,9 +204,10 @@ sBool MoviePlayer::ReadHeaders() {
       VorbisHeaders++;
     }
     if ((!TheoraHeaders || TheoraHeaders == 3) && (!VorbisHeaders || VorbisHeaders == 3)) break;
-    if (ogg_sync_pageout(&Sync, &Page) > 0) {
+    r = ogg_sync_pageout(&Sync, &Page);
+    if (r > 0) {
       QueuePage(&Page);
-    } else if (FeedData() == 0) {
+    } else if (r == 0 && FeedData() == 0) {
       sLog("End of file while searching for codec headers.\n");
       return false;
     }
@@ -236,12 +240,23 @@ sBool MoviePlayer::OpenOgg(const sChar* name, sBool withSound) {
     Close();
     return false;
   }
+  if (TheoraHeaders && (TheoraInfo.width > sU32(sVIDEO_MAXSIZE) || TheoraInfo.height > sU32(sVIDEO_MAXSIZE))) {
+    // The decoder's frames and the texture take the coded size: refused before it eats the memory.
+    sLog("MoviePlayer: video frame %dx%d too large\n", sInt(TheoraInfo.width), sInt(TheoraInfo.height));
+    Close();
+    return false;
+  }
+  if (TheoraHeaders && theora_decode_init(&TheoraDecoder, &TheoraInfo) != 0) {
+    sLog("MoviePlayer: cannot start the Theora decoder\n");
+    std::memset(&TheoraDecoder, 0, sizeof TheoraDecoder);
+    Close();
+    return false;
+  }
   sLog("ogg file loaded\n");
   if (TheoraHeaders) {
     sLog("- video: %dx%d, %5.2f fps, bitrate approx. %dkbps\n", sInt(TheoraInfo.frame_width),
          sInt(TheoraInfo.frame_height), double(TheoraInfo.fps_numerator) / double(TheoraInfo.fps_denominator),
          TheoraInfo.target_bitrate / 1000);
-    theora_decode_init(&TheoraDecoder, &TheoraInfo);
   } else {
     sLog("- no video\n");
   }
@@ -266,13 +281,25 @@ void MoviePlayer::Start() {
   MoreData = true;
   Paused = false;
   SoundPlayed = AudioWanted && VorbisHeaders != 0 && sSound;
+  if (SoundPlayed && (VorbisInfo.rate < sVIDEO_MINRATE || VorbisInfo.rate > sVIDEO_MAXRATE)) {
+    sLog("MoviePlayer: audio rate %dHz cannot be played\n", sInt(VorbisInfo.rate));
+    SoundPlayed = false;
+  }
   if (SoundPlayed) {
     // Routed first: a new stream starts its position at 0.
     sSound->SetStreamCallbackUser(AudioCallback, this, sInt(VorbisInfo.rate), true);
-    LastPosition = sSound->GetStreamPosition();
-  } else {
-    LastMs = sGetTime();
+    if (sSound->StreamActive()) {
+      LastPosition = sSound->GetStreamPosition();
+    } else {
+      // No stream buffer: its position would never move and the video would stand still.
+      sLog("MoviePlayer: no sound stream, the video runs without sound\n");
+      sSound->SetStreamCallback(nullptr, 44100, false);
+      SoundPlayed = false;
+    }
   }
+  if (!SoundPlayed) LastMs = sGetTime();
+  // Sound alone that is not played: nothing reads the file, which would never end.
+  if (!TheoraHeaders && !SoundPlayed) MoreData = false;
   if (TheoraHeaders) {
     ChooseFormat();
     VideoTime = 0.0f;

@@ -19,7 +19,11 @@ class sTexture;
 
 constexpr sInt sVIDEO_READSIZE = 4096;  // bytes per file read
 constexpr sInt sVIDEO_RING = 3;
+constexpr sInt sVIDEO_MAXSIZE = 4096;  // largest coded frame width and height
 constexpr sF32 sVIDEO_FULLVOLUME = 32760.0f;
+// Sound rates a stream buffer takes (DirectSound's frequency range).
+constexpr long sVIDEO_MINRATE = 100;
+constexpr long sVIDEO_MAXRATE = 200000;
 
 // sVideo_::Open flags that ask for the sound.
 constexpr sU32 sVIDEO_SOUND = 0x10;

@@ -273,6 +273,19 @@ TEST_F(VideoFixture, LastPartialPieceOfTheFileIsPlayed) {
   EXPECT_GE(last, 27);
 }
 
+TEST_F(VideoFixture, DamagedBytesBeforeTheLastPagesLoseNoPage) {
+  // Junk before the first page and before the last one: both are skipped, every frame decodes.
+  auto pages = GenOggPages(GenEncodeVideo(CountingClip(30, false)));
+  std::vector<uint8_t> bytes(7, 0x55);
+  for (size_t i = 0; i < pages.size(); i++) {
+    if (i + 1 == pages.size()) bytes.insert(bytes.end(), 7, 0x55);
+    bytes.insert(bytes.end(), pages[i].begin(), pages[i].end());
+  }
+  ASSERT_TRUE(video.Open(Write("junk.ogg", bytes).c_str(), 0));
+  for (int i = 0; i < 100 && Paint(); i++) gNow += 40;
+  EXPECT_EQ(video.Player->FramesDecoded, 30);
+}
+
 TEST_F(VideoFixture, OpenFailuresLogTheReason) {
   const std::vector<uint8_t> good = GenEncodeVideo(CountingClip(5, true));
   auto pages = GenOggPages(good);
@@ -291,6 +304,13 @@ TEST_F(VideoFixture, OpenFailuresLogTheReason) {
     p[0][27 + p[0][26] + 41] |= 0x18;
     return Join(p);
   };
+  // Coded frame 0xFFFF0 x 0xFFFF0 macroblock-sized (a valid header whose decoder would take about 100 GB).
+  auto huge = [&] {
+    auto p = pages;
+    const uint8_t size[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xF0, 0x0F, 0xFF, 0xF0};
+    std::memcpy(p[0].data() + 27 + p[0][26] + 10, size, sizeof size);
+    return Join(p);
+  };
   std::vector<uint8_t> headersOnly = good;
   headersOnly.resize(pages[0].size() + pages[1].size());
   struct Case {
@@ -304,6 +324,7 @@ TEST_F(VideoFixture, OpenFailuresLogTheReason) {
       {"theora.ogg", corrupt(2, 0x81, 0x82), "Error parsing Theora stream headers; corrupt stream?\n"},
       {"vorbis.ogg", corrupt(3, 0x03, 0x05), "Error parsing Vorbis stream headers; corrupt stream?\n"},
       {"444.ogg", chroma444(), "MoviePlayer: only 4:2:0 Theora pictures can be played\n"},
+      {"huge.ogg", huge(), "MoviePlayer: video frame 1048560x1048560 too large\n"},
   };
   for (const Case& c : cases) {
     log.Clear();
@@ -335,6 +356,18 @@ TEST_F(VideoFixture, OpenLogsTheStreamsAndTheSoundLeftOut) {
   EXPECT_NEAR(video.Player->Clock(), 0.25, 1e-9);
   video.Stop();
   EXPECT_EQ(video.Width(), 0);
+}
+
+TEST_F(VideoFixture, SoundOnlyFileWithoutTheSoundEndsAtOnce) {
+  // The Vorbis pages of a clip alone (page 1 is the Vorbis identification page).
+  const auto pages = GenOggPages(GenEncodeVideo(CountingClip(5, true)));
+  std::vector<std::vector<uint8_t>> vorbis;
+  for (const auto& p : pages)
+    if (std::equal(p.begin() + 14, p.begin() + 18, pages[1].begin() + 14)) vorbis.push_back(p);
+  ASSERT_TRUE(video.Open(Write("sound.ogg", Join(vorbis)).c_str(), 0x11));  // no sound engine
+  EXPECT_TRUE(log.Contains("- no video\n"));
+  EXPECT_EQ(video.Width(), 0);
+  EXPECT_FALSE(Paint());
 }
 
 TEST_F(VideoFixture, DeviceResetReleasesAndRemakesTheDeviceObjects) {
@@ -490,6 +523,35 @@ TEST(VideoSound, TheStreamClockAndTheDecodedSound) {
     video.Stop();
     EXPECT_FALSE(engine->StreamActive());
   }
+  sSound = previous;
+}
+
+TEST(VideoSound, SoundThatCannotBeStreamedLeavesTheVideoOnTheMillisecondClock) {
+  lark_test::TestSoundEngine engine;
+  ScratchDir dir("videorate");
+  sSoundEngine* previous = sSound;
+  sSound = &*engine;
+  const larkClockFn previousClock = larkSetClock(FakeNow);
+  const auto pages = GenOggPages(GenEncodeVideo(CountingClip(5, true)));
+  // Rates from the Vorbis identification header outside what a stream buffer takes.
+  for (uint32_t rate : {0xFFFFFFFFu, 0x7FFFFFFFu, 1u, 99u}) {
+    auto p = pages;
+    uint8_t* id = p[1].data() + 27 + p[1][26];
+    for (int i = 0; i < 4; i++) id[12 + i] = uint8_t(rate >> (8 * i));
+    const std::vector<uint8_t> bytes = Join(p);
+    const std::string path = dir.File("r.ogg");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    LogCapture log;
+    sVideo_ video;
+    ASSERT_TRUE(video.Open(path.c_str(), 0x11)) << rate;
+    EXPECT_FALSE(engine->StreamActive()) << rate;
+    EXPECT_FALSE(video.Player->SoundPlayed) << rate;
+    EXPECT_TRUE(log.Contains("MoviePlayer: ")) << rate << ": " << log.Text();
+    const double t0 = video.Player->Clock();
+    gNow += 250;
+    EXPECT_NEAR(video.Player->Clock() - t0, 0.25, 1e-9) << rate;
+  }
+  larkSetClock(previousClock);
   sSound = previous;
 }
 
