@@ -107,6 +107,8 @@ void ReleaseDeviceResources() {
   if (sDXHooks.ReleaseDefaultPoolBuffers) sDXHooks.ReleaseDefaultPoolBuffers();
   // Nothing of the default pool may stay bound: the device would refuse the reset.
   for (sInt i = 0; i < sTEXCACHE_STAGES; i++) d.Device->SetTexture(DWORD(i), nullptr);
+  d.Device->SetStreamSource(0, nullptr, 0, 0);
+  d.Device->SetIndices(nullptr);
   for (auto& t : d.TextureCache) t = nullptr;
   if (d.Primary) d.Device->SetRenderTarget(0, d.Primary);
   if (d.PrimaryZ) d.Device->SetDepthStencilSurface(d.PrimaryZ);
@@ -295,6 +297,7 @@ void RebuildResources() {
     d.LargeZ = nullptr;
   FillIndices(&d.GridIndices, sGRID_PATCHES * (sGRID_SIDE - 1) * (sGRID_SIDE - 1) * 6, FillGrid);
   CreateNormCube();
+  if (sDXHooks.MaterialDeviceReset) sDXHooks.MaterialDeviceReset();
   if (sApp) sApp->OnDeviceReset();
   if (sDXHooks.ChooseVideoFormat) sDXHooks.ChooseVideoFormat();
 }

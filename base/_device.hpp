@@ -96,6 +96,7 @@ struct sDeviceHooks {
   void (*ReleaseSharedBuffers)();      // DXExit: logs "- buf%d ib: %d\n" / "- buf%d vb: %d\n" per entry
   void (*ReleaseVideoTextures)();      // reset
   void (*ChooseVideoFormat)();         // end of creation and reset, while the video object exists
+  void (*MaterialDeviceReset)();       // end of creation and reset: the material layer forgets device state
   void (*ReleaseBackgrounds)();        // DXExit: the three background pictures
 };
 extern sDeviceHooks sDXHooks;

@@ -525,6 +525,39 @@ sBool sGeometry::Paint() {
   return true;
 }
 
+namespace {
+// The unpack blocks of a part's item stream.
+struct PartBlocks {
+  const sU32* Block[3] = {};
+  sInt Size[3] = {};
+  sInt Count = 0;
+  sInt N = 0;  // strip vertices
+};
+
+// Splits the stream; false when it is malformed.
+sBool ParsePart(const sGeometryPart& part, PartBlocks& b) {
+  const sU32* w = part.Items;
+  sInt words = part.ItemCount * 4;
+  sInt i = 0;
+  while (i < words) {
+    sU32 cmd = w[i++];
+    sU32 top = cmd >> 24;
+    if (top == 0) continue;
+    if ((top & 0x60) != 0x60 || (top & 3) != 0 || b.Count >= 3) return false;
+    sInt size = (sInt((top >> 2) & 3) + 1) * sInt((cmd >> 16) & 0xFF);
+    if (size > words - i) return false;
+    b.Block[b.Count] = w + i;
+    b.Size[b.Count++] = size;
+    i += size;
+  }
+  if (b.Count == 0) return true;
+  if (b.Count != 3 || b.Size[2] != 8) return false;
+  sU64 n = b.Block[2][0];
+  b.N = sInt(n & 0xFFFF);
+  return n == sU64(b.N) && (sU64(b.Size[1]) == 2 * n || sU64(b.Size[1]) == 3 * n) && sU64(b.Size[0]) == 4 * n;
+}
+}  // namespace
+
 // ---- copy and records ----
 
 void sGeometry::Copy(sObject* source) {
@@ -604,11 +637,16 @@ sBool sGeometry::Write(sStream& s) {
 
 sBool sGeometry::ReadParts(sStream& s, sInt partCount) {
   sU32 version = s.ReadU32();
-  sVERIFY(version >= 1 && version <= 2);
-  sVERIFY(s.ReadU32() == sU32(partCount));
+  sU32 count = s.ReadU32();
   sVERIFY(Parts == nullptr);
+  // Damaged data from a file is refused, never fatal.
+  if (version < 1 || version > 2 || count != sU32(partCount)) {
+    s.Fail();
+    return false;
+  }
   Parts = new sGeometryPart[partCount];
   PartCount = partCount;
+  sU64 tris = 0;
   for (sInt p = 0; p < partCount; p++) {
     sGeometryPart& part = Parts[p];
     for (sF32& c : part.ColorA) c = s.ReadF32();
@@ -634,6 +672,12 @@ sBool sGeometry::ReadParts(sStream& s, sInt partCount) {
       }
       s.Skip(sInt(vecs * 12));
     }
+    PartBlocks pb;
+    tris += part.TriCount;
+    if (!ParsePart(part, pb) || 3 * tris > 0x10000) {
+      s.Fail();
+      return false;
+    }
   }
   PartFloat = s.ReadF32();
   return s.Ok();
@@ -641,7 +685,10 @@ sBool sGeometry::ReadParts(sStream& s, sInt partCount) {
 
 sBool sGeometry::Read(sStream& s) {
   sU32 version = s.ReadU32();
-  sVERIFY(version >= 1 && version <= 3);
+  if (version < 1 || version > 3) {
+    s.Fail();
+    return false;
+  }
   if (version == 1) {
     if (State == DEVICE) ReleaseBuffers();
     Radius = s.ReadF32();
@@ -668,9 +715,15 @@ sBool sGeometry::Read(sStream& s) {
     BuildFromParts();
     return true;
   }
+  // A three-component layout the device cannot take, or counts beyond the rest of the record, are refused.
+  if ((format & sGF_UVW) && (format & sGF_UVMASK) > 0x200) {
+    s.Fail();
+    return false;
+  }
   sInt stride = sVertexStride(format);
-  // Counts from the file must fit the rest of the record.
-  if (vc > 0xFFFFu + 1 || ic > sU32(s.Left()) / 2 || sU64(vc) * sU64(stride) > sU64(s.Left())) {
+  // More indices than an index buffer holds could never be drawn.
+  if (vc > 0xFFFFu + 1 || ic > sU32(sIB_CAPACITY) || ic > sU32(s.Left()) / 2 ||
+      sU64(vc) * sU64(stride) > sU64(s.Left())) {
     s.Fail();
     return false;
   }
@@ -702,31 +755,11 @@ void sGeometry::BuildFromParts() {
     sU32 color = 0xFF7F7F7F;
     if (p == 0) color = 0xFF00FF00;
     if (p >= PartCount - 2) color = 0xFFFF0000;
-    const sU32* blocks[3] = {};
-    sInt sizes[3] = {};
-    sInt nblocks = 0;
-    const sU32* w = part.Items;
-    sInt words = part.ItemCount * 4;
-    sInt i = 0;
-    while (i < words) {
-      sU32 cmd = w[i++];
-      sU32 top = cmd >> 24;
-      if (top == 0) continue;
-      sVERIFY((top & 0x60) == 0x60 && (top & 3) == 0);
-      sInt comps = sInt((top >> 2) & 3) + 1;
-      sInt count = sInt((cmd >> 16) & 0xFF);
-      sVERIFY(nblocks < 3);
-      sVERIFY(i + comps * count <= words);
-      blocks[nblocks] = w + i;
-      sizes[nblocks++] = comps * count;
-      i += comps * count;
-    }
-    sVERIFY(i == words);
-    if (nblocks == 0) continue;
-    sVERIFY(nblocks == 3 && sizes[2] == 8);
-    sInt n = sInt(blocks[2][0]);
-    sVERIFY(sizes[1] == 2 * n || sizes[1] == 3 * n);
-    sVERIFY(sizes[0] == 4 * n);
+    PartBlocks pb;
+    sVERIFY(ParsePart(part, pb));
+    if (pb.Count == 0) continue;
+    const sU32* const* blocks = pb.Block;
+    sInt n = pb.N;
     sVec3 v[3];
     for (sInt k = 0; k < n; k++) {
       const sU32* src = blocks[0] + 4 * k;

@@ -10,7 +10,7 @@ sRecordHeader* NextRecord(const sRecordHeader* h) {
   return h->Next ? reinterpret_cast<sRecordHeader*>(sImm.Buffer + h->Next) : nullptr;
 }
 
-void Advance(sInt payloadBytes) { sImm.Fill += sInt(sizeof(sRecordHeader)) + payloadBytes; }
+void Advance(sS64 payloadBytes) { sImm.Fill += sInt(sizeof(sRecordHeader)) + sInt(payloadBytes); }
 
 // Copies rows of `width` vertices of `bytes` bytes, rowStride vertices apart in the source.
 void CopyRows(sU8* dst, const void* src, sInt width, sInt height, sInt rowStride, sInt bytes) {
@@ -42,8 +42,9 @@ void sBillboardVertex::SetCorner(const sVec3& pos, sF32 size, sU32 color, sInt c
   DV = offsets[corner & 3][1];
 }
 
-sRecordHeader* AddBuffer(sInt payloadBytes, sGeometry* geo) {
+sRecordHeader* AddBuffer(sS64 payloadBytes, sGeometry* geo) {
   if (!sImm.Buffer) sImm.Buffer = static_cast<sU8*>(sAlignedAlloc(sIMMEDIATE_SIZE, 16));
+  sVERIFY(payloadBytes >= 0);
   if (sImm.Fill + payloadBytes + 32 > sIMMEDIATE_SIZE) sFatal("AddBuffer overflow");
   sVERIFY(geo->FillState == 1);
   sVERIFY((geo->RecHead == nullptr) == (geo->RecLast == nullptr));
@@ -105,7 +106,8 @@ void sGeometry::EndDyn() {
 void sGeometry::CheckDyn() const { sVERIFY(FillState == 1); }
 
 void sGeometry::AddGrid16(const void* vertices, sInt width, sInt height, sInt rowStride, const sF32* uvRect) {
-  sInt bytes = 16 + width * height * 16;
+  sVERIFY(width >= 0 && height >= 0);
+  sS64 bytes = 16 + sS64(width) * height * 16;
   sRecordHeader* h = AddBuffer(bytes, this);
   h->Kind = sREC_GRID16, h->Count = sU32(width), h->Height = sU32(height);
   sMemCopy(Payload(h), uvRect, 16);
@@ -116,7 +118,8 @@ void sGeometry::AddGrid16(const void* vertices, sInt width, sInt height, sInt ro
 }
 
 void sGeometry::AddGrid24(const void* vertices, sInt width, sInt height, sInt rowStride) {
-  sInt bytes = width * height * 24;
+  sVERIFY(width >= 0 && height >= 0);
+  sS64 bytes = sS64(width) * height * 24;
   sRecordHeader* h = AddBuffer(bytes, this);
   h->Kind = sREC_GRID24, h->Count = sU32(width), h->Height = sU32(height);
   CopyRows(Payload(h), vertices, width, height, rowStride, 24);
@@ -128,7 +131,8 @@ void sGeometry::AddGrid24(const void* vertices, sInt width, sInt height, sInt ro
 namespace {
 void AddQuadRecord(sGeometry* g, sU32 kind, const void* quads, sInt n, sInt vbytes, const sF32* uvRect) {
   sInt head = uvRect ? 16 : 0;
-  sInt bytes = head + n * 4 * vbytes;
+  sVERIFY(n >= 0);
+  sS64 bytes = head + sS64(n) * 4 * vbytes;
   sRecordHeader* h = AddBuffer(bytes, g);
   h->Kind = kind, h->Count = sU32(n);
   if (uvRect) sMemCopy(Payload(h), uvRect, 16);
@@ -147,6 +151,7 @@ void sGeometry::AddQuads32(const void* quads, sInt n) { AddQuadRecord(this, sREC
 
 void sGeometry::AddBillboards(const sBillboardVertex* items, sInt n, const sF32* uvRect, const sVec3& c0,
                               const sVec3& c1, const sVec3& c2, const sVec3& c3) {
+  sVERIFY(n >= 0);
   constexpr sInt bytes = 16 + 48 + 8;
   sRecordHeader* h = AddBuffer(bytes, this);
   h->Kind = sREC_BILLBOARDS, h->Count = sU32(n);

@@ -40,7 +40,7 @@ extern sImmediateState sImm;
 
 // Reserves a record header and payloadBytes behind it for geo (open); fatal "AddBuffer overflow" when the
 // buffer would overflow.
-sRecordHeader* AddBuffer(sInt payloadBytes, sGeometry* geo);
+sRecordHeader* AddBuffer(sS64 payloadBytes, sGeometry* geo);
 // Frame end: unlinks every geometry of the frame, empties its chain, rewinds the buffer.
 void sEndFrameDynamic();
 // Takes a geometry out of the frame's list (its destruction).

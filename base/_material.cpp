@@ -165,6 +165,13 @@ void sMtrlShaderPart::Read(sStream& s) {
     Kind = 0;
     s.Fail();
   }
+  // Kinds 1 and 2 keep stages 3 (and 2) for their own lookups; the compiler refuses parts that use them.
+  for (sInt i = Kind == 1 ? 2 : Kind == 2 ? 3 : 4; i < 4; i++)
+    if (Layers.Tex[i] || Sampler[i]) {
+      sLog("GSMultiMtrl: shader kind %d uses stage %d\n", sInt(Kind), i);
+      s.Fail();
+      break;
+    }
 }
 
 void sMtrlShaderPart::Write(sStream& s) {
@@ -465,7 +472,8 @@ sBool GSMultiMtrl::Write(sStream& s) {
   s.WriteU32(Diffuse);
   s.WriteU32(Specular);
   s.WriteU32(Emissive);
-  s.WriteU32(Power > 0.0f ? sU32(Power) : 0);
+  // Truncated toward zero; a read power of 0xFFFFFFFF becomes 2^32 as a float and must not overflow.
+  s.WriteU32(!(Power > 0.0f) ? 0u : Power >= 4294967296.0f ? 0xFFFFFFFFu : sU32(Power));
   s.WriteS32(Layer);
   if (StagePart) StagePart->Write(s);
   if (ShaderPart) ShaderPart->Write(s);
@@ -570,6 +578,11 @@ void SetMaterial(GSMultiMtrl* m) {
   sMtrl.Current = m;
   m->Compile();
   sU32 mask = sDX.MaterialPathMask;
+  if (m->Compiled) {
+    // A fixed-function list (also of an earlier draw list) may have left cylindrical wrapping on;
+    // compiled buffers never set it.
+    for (sInt i = 0; i < 4; i++) SetCachedState(D3DRS_WRAP0 + i, 0);
+  }
   if (m->Compiled && m->ShaderPart && (mask & sMPM_SHADERS)) {
     sMtrl.CurrentSlot = 0;
     sStateBuffer::Apply(m->Compiled);

@@ -236,6 +236,8 @@ void ReleaseStateSlot(GSMultiMtrl* m) {
   if (m->StateSlot == 0) return;
   sStateSlot& s = sStateSlots[m->StateSlot];
   if (s.RefCount > 0) s.RefCount--;
+  // A freed slot may take another list under the same number: the device no longer holds "its" states.
+  if (s.RefCount == 0 && sMtrl.CurrentSlot == m->StateSlot) sMtrl.CurrentSlot = 0;
   m->StateSlot = 0;
 }
 
@@ -325,6 +327,10 @@ void SetMaterialFixed(GSMultiMtrl* m) {
   if (m->StateSlot != sMtrl.CurrentSlot) {
     sMtrlStats.SetStates++;
     sMtrl.CurrentSlot = m->StateSlot;
+    // A compiled buffer may have masked colour writes or blended alpha apart; no list sets these back.
+    SetCachedState(D3DRS_COLORWRITEENABLE, 0xF);
+    SetCachedState(D3DRS_SEPARATEALPHABLENDENABLE, 0);
+    SetCachedState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2);
     for (const sU32* p = sStateSlots[m->StateSlot].List; *p; p++) {
       sU32 key = *p & 0xFFFF, value = *p >> 16;
       if (key >= 256 && key < 512 && (key & 31) == D3DTSS_TEXCOORDINDEX) value = (value & 15) | ((value & 0xF0) << 12);

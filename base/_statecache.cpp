@@ -142,6 +142,7 @@ void sInstallStateCacheHooks() {
   sDXHooks.CreateStateBufferCache = sStateCache::Create;
   sDXHooks.FreeStateBufferCache = sStateCache::Free;
   sDXHooks.MarkStateBuffersStale = sStateCache::Invalidate;
+  sDXHooks.MaterialDeviceReset = sMaterialDeviceReset;
 }
 
 namespace {

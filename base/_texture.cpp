@@ -9,6 +9,16 @@ const sInt kFallback[17] = {5, 2, 5, 5, 5, 5, 5, 3, 3, 3, 5, 2, 5, 5, 5, 3, 1};
 sBool IsPow2(sInt v) { return v > 0 && (v & (v - 1)) == 0; }
 sBool IsDxt(sInt format) { return format == sBF_DXT1 || format == sBF_DXT3 || format == sBF_DXT5; }
 
+// A bitmap with an empty side or without pixel format (a broken file) cannot be converted or scaled.
+sBool IsEmpty(const sBitmap* b) { return b->Width <= 0 || b->Height <= 0 || b->Format == sBF_NONE; }
+
+// What is shown for a bitmap that cannot be: 16 x 16 opaque red, one level.
+void MakeRedSquare(sBitmap* b, sInt width, sInt height) {
+  sLog("non-power2 texture %d,%d\n", width, height);
+  b->Create(sBF_ARGB8888, 16, 16, 1);
+  b->Clear(0xFFFF0000u);
+}
+
 // A 32-bit copy of a picture at power-of-two sizes of at least 16, within the device's limits.
 sBitmap* RescalePow2(sBitmap* picture) {
   const D3DCAPS9& caps = sDX.Caps;
@@ -140,11 +150,8 @@ void sTexture::CountCreated() {
 void sTexture::Create(sBitmap* bitmap) {
   sVERIFY(bitmap);
   ReleaseD3D();
-  if (!IsPow2(bitmap->Width) && !IsPow2(bitmap->Height)) {
-    sLog("non-power2 texture %d,%d\n", bitmap->Width, bitmap->Height);
-    bitmap->Create(sBF_ARGB8888, 16, 16, 1);
-    bitmap->Clear(0xFFFF0000u);
-  }
+  if (IsEmpty(bitmap) || (!IsPow2(bitmap->Width) && !IsPow2(bitmap->Height)))
+    MakeRedSquare(bitmap, bitmap->Width, bitmap->Height);
   const D3DCAPS9& caps = sDX.Caps;
   sInt w = sMin(bitmap->Width, sInt(caps.MaxTextureWidth));
   sInt h = sMin(bitmap->Height, sInt(caps.MaxTextureHeight));
@@ -171,6 +178,13 @@ void sTexture::Create(sBitmap* bitmap) {
 void sTexture::Upload(sBitmap* picture) {
   sVERIFY(picture);
   ReleaseD3D();
+  if (IsEmpty(picture)) {  // nothing to scale; the caller's picture stays as it is
+    sBitmap* red = new sBitmap;
+    MakeRedSquare(red, picture->Width, picture->Height);
+    Create(red);
+    red->Release();
+    return;
+  }
   sBitmap* scaled = nullptr;
   sBitmap* source = picture;
   if (!(sDX.Caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL)) source = scaled = RescalePow2(picture);

@@ -85,13 +85,14 @@ void sView::UpdateMatrices() {
   WorldToCam.MulAffine(World, inv);
 }
 
+// The camera looks along its +z axis with x mirrored on screen, as the frame execution draws views.
 sBool sView::Project(const sVec3& point, sVec3* out) const {
   sVec4 p, c;
   p.FromVec3(point, 1.0f);
   WorldToCam.TransformPoint(c, p);
-  if (c.z <= -0.001f) {
+  if (c.z >= 0.001f) {
     out->x = CenterX + HalfX * (-ZoomX * c.x / c.z);
-    out->y = CenterY - HalfY * (-ZoomY * c.y / c.z);
+    out->y = CenterY - HalfY * (ZoomY * c.y / c.z);
     out->z = c.z;
     return true;
   }
@@ -107,7 +108,8 @@ sInt sView::ProjectBox(const sVec3& minimum, const sVec3& maximum) const {
     sVec4 p, c;
     p.Set(k & 1 ? maximum.x : minimum.x, k & 2 ? maximum.y : minimum.y, k & 4 ? maximum.z : minimum.z, 1.0f);
     WorldToCam.TransformPoint(c, p);
-    sF32 x = c.x * sx, y = c.y * sy, z = c.z;
+    // The outcodes are written for a camera looking along -z: turn the point half a turn about y.
+    sF32 x = -c.x * sx, y = c.y * sy, z = -c.z;
     sU32 code = 0;
     if (z >= 0.0f) {
       if (x < 0.0f) code |= 1;
@@ -176,7 +178,8 @@ void StorePreset(sInt n, const sLightSet& set) {
 
 void ApplyLightPreset(sInt n) {
   sVERIFY(n >= 0 && n < sLIGHTPRESET_COUNT);
-  if (n == gCurrentPreset) return;
+  // Mask mode changed the ambient colour behind the preset's back.
+  if (n == gCurrentPreset && !gMaskMode) return;
   IDirect3DDevice9* dev = sRDevice();
   if (n == 0) {
     for (DWORD i = 0; i < 4; i++) sGEOCHECK(dev->LightEnable(i, FALSE));

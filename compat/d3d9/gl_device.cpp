@@ -1446,11 +1446,12 @@ Program* GlDevice::CurrentProgram(bool triangles) {
     if (st_.stage[i][D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) projectedMask |= 1u << i;
   }
   auto translate = [&](const std::vector<DWORD>& tokens, uint64_t serial, unsigned cube, unsigned proj,
-                       GLenum type) -> std::pair<GLuint, TranslatedShader>* {
-    std::string key = std::to_string(serial) + ":" + std::to_string(cube) + ":" + std::to_string(proj);
+                       unsigned after, GLenum type) -> std::pair<GLuint, TranslatedShader>* {
+    std::string key = std::to_string(serial) + ":" + std::to_string(cube) + ":" + std::to_string(proj) + ":" +
+                      std::to_string(after);
     auto it = translations_.find(key);
     if (it == translations_.end()) {
-      TranslatedShader t = TranslateShader(tokens, cube, proj);
+      TranslatedShader t = TranslateShader(tokens, cube, proj, after);
       GLuint s = 0;
       if (t.ok) s = CompileShader(type, t.glsl);
       else std::fprintf(stderr, "d3d9: shader translation failed: %s\n", t.error.c_str());
@@ -1471,9 +1472,13 @@ Program* GlDevice::CurrentProgram(bool triangles) {
     return program_ = p;
   }
   FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, ps_ != nullptr, false);
-  std::pair<GLuint, TranslatedShader>* v = vs_ ? translate(vs_->tokens, vs_->serial, 0, 0, GL_VERTEX_SHADER) : nullptr;
+  // Alpha test and fog still follow a pixel shader.
+  unsigned after = (st_.render[D3DRS_ALPHATESTENABLE] ? kPixelAlphaTest : 0u) |
+                   (st_.render[D3DRS_FOGENABLE] ? kPixelFog : 0u);
+  std::pair<GLuint, TranslatedShader>* v =
+      vs_ ? translate(vs_->tokens, vs_->serial, 0, 0, 0, GL_VERTEX_SHADER) : nullptr;
   std::pair<GLuint, TranslatedShader>* f =
-      ps_ ? translate(ps_->tokens, ps_->serial, cubeMask, projectedMask, GL_FRAGMENT_SHADER) : nullptr;
+      ps_ ? translate(ps_->tokens, ps_->serial, cubeMask, projectedMask, after, GL_FRAGMENT_SHADER) : nullptr;
   GLuint vsName = v ? v->first : CompileShader(GL_VERTEX_SHADER, FfpVertexSource(key));
   GLuint fsName = f ? f->first : CompileShader(GL_FRAGMENT_SHADER, FfpFragmentSource(key));
   return program_ = LinkProgram(vsName, fsName, 0, v ? &v->second : nullptr, f ? &f->second : nullptr);

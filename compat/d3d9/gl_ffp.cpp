@@ -293,6 +293,16 @@ std::string FfpGeometrySource(const FfpKey& k) {
 
 // ---- fragment program ----
 
+const char* AlphaTestSource() {
+  return "uniform vec2 uAlpha;\n"  // reference 0..255, compare function
+         "bool lark_AlphaPass(float a) {\n"
+         "  int f = int(uAlpha.y); int r = int(uAlpha.x); int a8 = int(floor(a * 255.0 + 0.5));\n"
+         "  if (f == 1) return false; if (f == 2) return a8 < r; if (f == 3) return a8 == r;\n"
+         "  if (f == 4) return a8 <= r; if (f == 5) return a8 > r; if (f == 6) return a8 != r;\n"
+         "  if (f == 7) return a8 >= r; return true;\n"
+         "}\n";
+}
+
 namespace {
 
 std::string Arg(DWORD a, int stage) {
@@ -356,19 +366,13 @@ std::string FfpFragmentSource(const FfpKey& k) {
       "in vec4 lark_TexCoord[8];\n"
       "in float lark_Fog;\n"
       "uniform vec4 uTFactor, uFogColor;\n"
-      "uniform vec2 uAlpha;\n"  // reference 0..255, compare function
       "out vec4 oColor;\n";
   for (int i = 0; i < kStages; i++)
     if (k.stage[i].colorOp && k.stage[i].textureKind)
       s += std::string("uniform ") + (k.stage[i].textureKind == 2 ? "samplerCube" : "sampler2D") + " uTex" + N(i) +
            ";\n";
+  s += AlphaTestSource();
   s +=
-      "bool lark_AlphaPass(float a) {\n"
-      "  int f = int(uAlpha.y); int r = int(uAlpha.x); int a8 = int(floor(a * 255.0 + 0.5));\n"
-      "  if (f == 1) return false; if (f == 2) return a8 < r; if (f == 3) return a8 == r;\n"
-      "  if (f == 4) return a8 <= r; if (f == 5) return a8 > r; if (f == 6) return a8 != r;\n"
-      "  if (f == 7) return a8 >= r; return true;\n"
-      "}\n"
       "void main() {\n"
       "  vec4 dif = lark_FrontColor, spe = lark_FrontSecondaryColor, tmp = vec4(0.0);\n"
       "  vec4 cur = dif;\n";

@@ -53,6 +53,10 @@ std::string FfpFragmentSource(const FfpKey& key);
 // units to within half a unit of the first, so that interpolation crosses the seam.
 std::string FfpGeometrySource(const FfpKey& key);
 
+// The GLSL of bool lark_AlphaPass(float alpha): the alpha test with uniform vec2 uAlpha (reference 0..255,
+// D3DCMP function), for the generated and the translated fragment programs.
+const char* AlphaTestSource();
+
 // Replaces every occurrence of from in s (generated program text).
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to);
 

@@ -27,7 +27,8 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 }  // namespace
 
-TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cubeMask, unsigned projectedMask) {
+TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cubeMask, unsigned projectedMask,
+                                 unsigned after) {
   TranslatedShader out;
   if (tokens.empty()) {
     out.error = "empty token stream";
@@ -154,7 +155,13 @@ TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cube
         "in vec4 lark_TexCoord[8];\n"
         "in float lark_Fog;\n"
         "out vec4 lark_FragColor;\n";
-    body += "void main() { lark_mojo_main(); }\n";
+    if (after & kPixelFog) head += "uniform vec4 uFogColor;\n";
+    if (after & kPixelAlphaTest) head += AlphaTestSource();
+    body += "void main() {\n  lark_mojo_main();\n";
+    if (after & kPixelFog)
+      body += "  lark_FragColor.rgb = mix(uFogColor.rgb, lark_FragColor.rgb, clamp(lark_Fog, 0.0, 1.0));\n";
+    if (after & kPixelAlphaTest) body += "  if (!lark_AlphaPass(clamp(lark_FragColor.a, 0.0, 1.0))) discard;\n";
+    body += "}\n";
   }
   out.glsl = head + body;
   out.ok = true;

@@ -18,9 +18,14 @@ struct TranslatedShader {
   std::vector<std::pair<std::string, int>> samplers;    // sampler uniform name, stage
 };
 
+// What the device does after a pixel shader, as D3D9 does for shader models 1 and 2.
+constexpr unsigned kPixelAlphaTest = 1;  // ALPHATESTENABLE: the output alpha against uAlpha
+constexpr unsigned kPixelFog = 2;        // FOGENABLE: the fog factor lark_Fog blends in uFogColor
+
 // Vertex shaders: the position output is converted to GL clip space (z, y flip, pixel centres) with the
 // uniform lark_PosFix. Pixel shaders: cubeMask and projectedMask give per stage a cube sampler and a
-// projected lookup.
-TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cubeMask, unsigned projectedMask);
+// projected lookup; after is a set of the kPixel bits.
+TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cubeMask, unsigned projectedMask,
+                                 unsigned after = 0);
 
 }  // namespace lark_d3d9

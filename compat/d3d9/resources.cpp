@@ -309,6 +309,21 @@ void DeviceState::Reset(UINT width, UINT height) {
   render[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
   render[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
   render[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+  // States the layer does not emulate, as GetRenderState reports them.
+  render[16] = TRUE;   // LASTPIXEL
+  render[136] = TRUE;  // CLIPPING
+  for (DWORD op : {53, 54, 55, 186, 187, 188}) render[op] = 1;  // STENCILFAIL, ZFAIL, PASS (and CCW_): KEEP
+  render[56] = render[189] = D3DCMP_ALWAYS;                     // STENCILFUNC, CCW_STENCILFUNC
+  render[58] = render[59] = 0xFFFFFFFF;                         // STENCILMASK, STENCILWRITEMASK
+  render[161] = TRUE;                                           // MULTISAMPLEANTIALIAS
+  render[162] = 0xFFFFFFFF;                                     // MULTISAMPLEMASK
+  render[172] = 3;                                              // POSITIONDEGREE cubic
+  render[173] = 1;                                              // NORMALDEGREE linear
+  render[190] = render[191] = render[192] = 0xF;                // COLORWRITEENABLE1-3
+  // POINTSIZE, POINTSIZE_MIN, POINTSCALE_A, MIN/MAXTESSELLATIONLEVEL, ADAPTIVETESS_Z 1.0; POINTSIZE_MAX 64.0
+  for (DWORD f : {154, 155, 158, 178, 179, 182}) std::memcpy(&render[f], &one, 4);
+  const float pointMax = 64.0f;
+  std::memcpy(&render[166], &pointMax, 4);
 
   std::memset(stage, 0, sizeof stage);
   for (DWORD s = 0; s < 8; s++) {

@@ -251,7 +251,7 @@ struct IDirectInputDevice8A {
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
   virtual HRESULT GetCapabilities(DIDEVCAPS* caps) = 0;
-  // Axes, buttons and hats in data-offset order, filtered by the DIDFT_ type bits (0: all).
+  // Axes (x, y, z and z rotation first), buttons and hats, filtered by the DIDFT_ type bits (0: all).
   virtual HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKA callback, LPVOID context, DWORD flags) = 0;
   virtual HRESULT GetProperty(REFGUID property, DIPROPHEADER* header) = 0;
   virtual HRESULT SetProperty(REFGUID property, const DIPROPHEADER* header) = 0;

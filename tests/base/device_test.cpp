@@ -336,6 +336,44 @@ TEST_F(DeviceTest, LostDeviceIsResetAndReacquired) {
   for (sU32 v : sDX.StateCache) ASSERT_EQ(v, 0xFFFFFFFFu);
 }
 
+TEST_F(DeviceTest, ResetIsNotBlockedByBoundDefaultPoolBuffers) {
+  CreateDevice(true, 0, 0);
+  // Dynamic geometry buffers still bound from the last frame; their owner has let them go.
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(sDX.Device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_DEFAULT,
+                                           &vb, nullptr),
+            D3D_OK);
+  ASSERT_EQ(sDX.Device->CreateIndexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                          D3DPOOL_DEFAULT, &ib, nullptr),
+            D3D_OK);
+  sDX.Device->SetStreamSource(0, vb, 0, 12);
+  sDX.Device->SetIndices(ib);
+  vb->Release();
+  ib->Release();
+  fake.device->Lose();
+  fake.device->Restore();
+  log.Clear();
+  CreateDevice(false, 0, 0);
+  EXPECT_EQ(LogLines("*** Lost"), (Strings{"*** Lost Device Reset 00000000 0\n", "*** Lost Device Reacquired\n"}));
+}
+
+TEST_F(DeviceTest, ResetMakesTheMaterialLayerForgetDeviceState) {
+  bool called = false;
+  static bool* flag;
+  flag = &called;
+  const auto old = sDXHooks.MaterialDeviceReset;
+  sDXHooks.MaterialDeviceReset = [] { *flag = true; };
+  CreateDevice(true, 0, 0);
+  EXPECT_TRUE(called);
+  called = false;
+  fake.device->Lose();
+  fake.device->Restore();
+  CreateDevice(false, 0, 0);
+  EXPECT_TRUE(called);
+  sDXHooks.MaterialDeviceReset = old;
+}
+
 TEST_F(DeviceTest, FullscreenResetFallsBackToLastWorkingSizeThen800x600) {
   CreateDevice(true, 0, 0);
   Screen(1280, 1024);

@@ -1,9 +1,11 @@
 // Draw records, views as records, the draw-list sort and the frame execution on the recording device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "base/_frame.hpp"
+#include "base/_material.hpp"
 #include "base/_start.hpp"
 #include "tests/base/geometry_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -237,6 +239,46 @@ TEST_F(FrameFixture, FrameDrawsViewsInOrderAndPresents) {
   EXPECT_EQ(DeviceLostState, 1);
   EXPECT_TRUE(log.Contains("*** Device Lost"));
   DeviceLostState = 0;
+}
+
+// The CPU camera sees what the frame execution draws: same points in front, same screen positions, and the
+// boxes it keeps are the ones drawn.
+TEST_F(FrameFixture, CpuCameraAgreesWithTheDrawnView) {
+  sViewParams p;
+  p.Init();
+  p.Rot.LookDir({0.3f, -0.2f, 1.0f});
+  p.Pos = {3, 2, -7};
+  AddView(p, nullptr, nullptr, false);
+  EndView();
+  EndFrame();
+  const sMatrix& vp = sMtrlFrame.ViewProj;
+  const sInt rect[4] = {0, 0, 800, 600};
+  sView pixels, box;
+  pixels.Init();
+  pixels.SetCameraRecord(p, rect);
+  pixels.UpdateMatrices();
+  box.Init();
+  box.SetCameraRecord(p, nullptr);
+  box.UpdateMatrices();
+  const sVec3 points[] = {{3, 2, 3}, {6, 0, 10}, {-1, 5, 20}, {3, 2, -17}, {10, 2, -7}, {0, -1, 1}};
+  for (const sVec3& pt : points) {
+    sVec4 clip;
+    clip.Set(pt.x, pt.y, pt.z, 1.0f);
+    vp.TransformVec4(clip, clip);
+    sBool front = clip.w > 0.0f && clip.z >= 0.0f;
+    sVec3 out;
+    ASSERT_EQ(pixels.Project(pt, &out), front) << pt.x << " " << pt.z;
+    sF32 ext = 0.01f;
+    sInt cls = box.ProjectBox({pt.x - ext, pt.y - ext, pt.z - ext}, {pt.x + ext, pt.y + ext, pt.z + ext});
+    if (!front) {
+      EXPECT_EQ(cls, 0) << pt.x << " " << pt.z;
+      continue;
+    }
+    EXPECT_NEAR(out.x, 400.0f + 400.0f * clip.x / clip.w, 0.01f);
+    EXPECT_NEAR(out.y, 300.0f - 300.0f * clip.y / clip.w, 0.01f);
+    sBool inside = std::fabs(clip.x) < clip.w && std::fabs(clip.y) < clip.w;
+    EXPECT_EQ(cls, inside ? 2 : 0) << pt.x << " " << pt.z;
+  }
 }
 
 TEST_F(FrameFixture, BackgroundPictureBySizeDrawnAsOneScreenQuad) {

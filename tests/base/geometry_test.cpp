@@ -295,10 +295,29 @@ TEST_F(GeometryFixture, RecordRoundTrips) {
   sGeometry bad2;
   sStream r4(static_cast<const void*>(buf.data()), w3.Pos());
   EXPECT_FALSE(bad2.Read(r4));
-  buf[0] = 4;
+  buf[32 + 96] = 0;
+  buf[0] = 4;  // an unknown version
   sGeometry bad3;
   sStream r5(static_cast<const void*>(buf.data()), w3.Pos());
-  EXPECT_EXIT(bad3.Read(r5), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_FALSE(bad3.Read(r5));
+  buf[0] = 3;
+  buf[13] = 0x03, buf[12] = 0x24;  // three-component sets after three pairs: no device layout
+  sGeometry bad4;
+  sStream r6(static_cast<const void*>(buf.data()), w3.Pos());
+  EXPECT_FALSE(bad4.Read(r6));
+
+  // Index counts up to what one index buffer holds.
+  for (sInt ic : {sIB_CAPACITY, sIB_CAPACITY + 1}) {
+    sGeometry big;
+    big.Alloc(1, ic, 0x1000104);
+    std::memset(big.SysIndices, 0, size_t(ic) * 2);
+    std::vector<sU8> bb(size_t(ic) * 2 + 256);
+    sStream bw(bb.data(), sInt(bb.size()));
+    ASSERT_TRUE(big.Write(bw));
+    sGeometry back;
+    sStream br(static_cast<const void*>(bb.data()), bw.Pos());
+    EXPECT_EQ(back.Read(br), ic == sIB_CAPACITY);
+  }
 }
 
 TEST_F(GeometryFixture, CopyMakesIndependentSystemData) {
@@ -397,7 +416,7 @@ TEST_F(GeometryFixture, PartsBuildTrianglesFromStrips) {
   EXPECT_EQ(std::memcmp(r.SysVerts, g.SysVerts, 9 * 36), 0);
 }
 
-TEST_F(GeometryFixture, MalformedPartStreamsEndTheProgram) {
+TEST_F(GeometryFixture, MalformedPartStreamsEndTheProgramAndAreRefusedInFiles) {
   sGeometry g;
   g.Parts = new sGeometryPart[1];
   g.PartCount = 1;
@@ -405,6 +424,38 @@ TEST_F(GeometryFixture, MalformedPartStreamsEndTheProgram) {
   items[0] = 0x6D000000u | (3u << 16);  // bit 0 of the command set
   SetItems(g.Parts[0], items, 1);
   EXPECT_EXIT(g.BuildFromParts(), testing::ExitedWithCode(1), "Assertion");
+
+  // The same faults in a file are refused.
+  sGeometry ok;
+  ok.Parts = new sGeometryPart[1];
+  ok.PartCount = 1;
+  SetItems(ok.Parts[0], StripItems({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, 0}), 1);
+  ok.BuildFromParts();
+  std::vector<sU8> buf(1024);
+  sStream w(buf.data(), sInt(buf.size()));
+  ASSERT_TRUE(ok.Write(w));
+  struct {
+    sInt offset;
+    sU32 value;
+  } damage[] = {
+      {0, 0},                    // no record version
+      {32, 3},                   // parts version
+      {36, 2},                   // part count differs from the header's
+      {80, 0x6D030000u},         // unpack command with bit 0
+      {80 + 80, 0x80000000u},    // strip length
+      {80 + 80, 4},              // strip length against the block sizes
+  };
+  for (const auto& d : damage) {
+    std::vector<sU8> b = buf;
+    for (sInt k = 0; k < 4; k++) b[size_t(d.offset + k)] = sU8(d.value >> (8 * k));
+    sGeometry r;
+    sStream rs(static_cast<const void*>(b.data()), w.Pos());
+    EXPECT_FALSE(r.Read(rs)) << d.offset;
+  }
+  sGeometry r;
+  sStream rs(static_cast<const void*>(buf.data()), w.Pos());
+  EXPECT_TRUE(r.Read(rs));
+  EXPECT_EQ(r.VertexCount, 3);
 }
 
 TEST_F(GeometryFixture, ReleaseOfTheDeviceLogsEveryBuffer) {

@@ -162,4 +162,9 @@ TEST_F(GeometryFixture, ImmediateLimitsAndStates) {
   sImm.Fill = sIMMEDIATE_SIZE - 4 * 24 - 32;
   last.AddQuads24(many.data(), 1);  // exactly fits
   EXPECT_EQ(sImm.Fill, sIMMEDIATE_SIZE - 16);
+  // Sizes whose byte count passes 2 GB are overflows too, not wrapped-around small records.
+  sImm.Fill = 0;
+  EXPECT_EXIT(last.AddGrid24(many.data(), 100000, 100000, 100000), testing::ExitedWithCode(1), "AddBuffer overflow");
+  EXPECT_EXIT(last.AddQuads32(many.data(), 0x4000000), testing::ExitedWithCode(1), "AddBuffer overflow");
+  EXPECT_EXIT(last.AddQuads24(many.data(), -1), testing::ExitedWithCode(1), "Assertion");
 }

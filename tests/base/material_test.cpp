@@ -107,6 +107,9 @@ TEST(Material, WriteGivesVersion6AndPowerTruncated) {
   ASSERT_TRUE(ReadRecord(back, w));
   EXPECT_EQ(back.Power, 7.0f);
   EXPECT_EQ(WriteRecord(back), w);
+  w[26] = 0xFFFFFFFF;  // the largest stored power comes back as it was
+  ASSERT_TRUE(ReadRecord(back, w));
+  EXPECT_EQ(WriteRecord(back)[26], 0xFFFFFFFFu);
 
   // a material without material colours keeps the colour sources PrepareTextures gave it
   m.PrepareTextures();
@@ -133,7 +136,7 @@ TEST(Material, PartsRoundTripThroughAnObjectFile) {
   m->ShaderPart->ColorBlend = 0x10101;  // not stored
   sStrCopy(m->ShaderPart->String, "AB*0+", sMTRL_SHADERSTRING);
   sStrCopy(m->ShaderPart->Name, "bump", sMTRL_SHADERNAME);
-  m->ShaderPart->Sampler[3] = 7;
+  m->ShaderPart->Sampler[2] = 7;
   m->SetupStates(true);
   m->States->A[1] = 0x55;
   m->LayerPart = new sMtrlLayerPart;
@@ -170,7 +173,7 @@ TEST(Material, PartsRoundTripThroughAnObjectFile) {
   EXPECT_EQ(r->ShaderPart->AlphaBlend, 0xFFFFFFFFu);
   EXPECT_STREQ(r->ShaderPart->String, "AB*0+");
   EXPECT_STREQ(r->ShaderPart->Name, "bump");
-  EXPECT_EQ(r->ShaderPart->Sampler[3], 7u);
+  EXPECT_EQ(r->ShaderPart->Sampler[2], 7u);
   ASSERT_NE(r->States, nullptr);
   EXPECT_EQ(r->States->Layers.Tex[0], nullptr);  // slot 0 of the material was empty
   EXPECT_EQ(r->States->A[1], 0x55u);
@@ -196,6 +199,24 @@ TEST(Material, PartRecordsOfUnknownVersionsFailTheRead) {
   EXPECT_TRUE(log.Contains("state block version 3 not supported")) << log.Text();
 }
 
+TEST(Material, ShaderPartsUsingTheStagesOfTheirKindFailTheRead) {
+  lark_test::LogCapture log;
+  struct Case {
+    sU32 kind, stage;
+    bool ok;
+  } cases[] = {{0, 3, true}, {3, 3, true}, {2, 2, true}, {2, 3, false}, {1, 2, false}, {1, 3, false}};
+  for (const Case& c : cases) {
+    Words w = {6, 4, 0, 0, 0, 0, 0};
+    Words part = {1, 0, 0, c.kind, 0, 0, 0, 0, 0};
+    for (sU32 i = 0; i < 4; i++) Append(part, {i == c.stage ? 0x100u : 0u, F(1)});
+    Append(part, {0x41, 0});  // "A", ""
+    Append(w, part);
+    GSMultiMtrl m;
+    EXPECT_EQ(ReadRecord(m, w), c.ok) << c.kind << " " << c.stage;
+  }
+  EXPECT_TRUE(log.Contains("shader kind 1 uses stage 2")) << log.Text();
+}
+
 TEST(Material, DamagedRecordsNeverCrashOrLeak) {
   lark_test::BrokerScope scope;
   lark_test::LogCapture log;
@@ -204,7 +225,7 @@ TEST(Material, DamagedRecordsNeverCrashOrLeak) {
   Append(good, Body(3, 0, 0, true));
   Append(good, {0, 0, 0, 0, 0, 2});
   Append(good, {1, 4, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, 2, 3, 4, 5, 6, 7, 0, 0, 8, F(1), 9, F(2)});
-  Append(good, {1, 0, 1, 2, 3, 4, 5, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 0x00004241, 0x00000043});
+  Append(good, {1, 0, 1, 2, 3, 4, 5, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 0x00004241, 0x00000043});
   Append(good, {2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0});
   Append(good, {1, 0});
   for (int i = 0; i < 4; i++) Append(good, {1, 2, 3, 1, 0, 0});
@@ -392,6 +413,30 @@ TEST_F(MaterialDeviceTest, ShaderPartFallsBackToItsStagePartThenToFixedFunction)
   m->Release();
 }
 
+TEST_F(MaterialDeviceTest, StatesThatOnlyOnePathSetsAreSetBackByTheOther) {
+  GSMultiMtrl* staged = StageMaterial();
+  staged->StagePart->ModeWord = 0x303000;      // no alpha, no red; lit, specular from the material
+  staged->StagePart->ColorBlend = 0x10201;     // ONE, SRCALPHA, ADD
+  staged->StagePart->AlphaBlend = 0x10101;     // separate alpha blending
+  GSMultiMtrl* plain = new GSMultiMtrl;
+  plain->TexWord[1] = 0x317;                   // cylindrical wrapping on stage 1
+  const lark_d3d9::DeviceState& st = fake.device->State();
+  SetMaterial(staged);
+  ASSERT_EQ(st.render[D3DRS_COLORWRITEENABLE], sU32(D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE));
+  ASSERT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 1u);
+  ASSERT_EQ(st.render[D3DRS_SPECULARMATERIALSOURCE], sU32(D3DMCS_MATERIAL));
+  SetMaterial(plain);
+  EXPECT_EQ(st.render[D3DRS_COLORWRITEENABLE], 0xFu);
+  EXPECT_EQ(st.render[D3DRS_SEPARATEALPHABLENDENABLE], 0u);
+  EXPECT_EQ(st.render[D3DRS_SPECULARMATERIALSOURCE], sU32(D3DMCS_COLOR2));
+  ASSERT_EQ(st.render[D3DRS_WRAP1], D3DWRAPCOORD_0 | D3DWRAPCOORD_1);
+  sResetMaterialState();  // the next draw list starts with the stage part: no wrapping
+  SetMaterial(staged);
+  EXPECT_EQ(st.render[D3DRS_WRAP1], 0u);
+  staged->Release();
+  plain->Release();
+}
+
 TEST_F(MaterialDeviceTest, ShaderConstantsFromTheLightPreset) {
   GSMultiMtrl* m = new GSMultiMtrl;
   m->ShaderPart = new sMtrlShaderPart;
@@ -429,6 +474,24 @@ TEST_F(MaterialDeviceTest, ShaderConstantsFromTheLightPreset) {
   EXPECT_NE(fake.device->Texture(2), nullptr);
   sMtrlFrame = saved;
   m->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A device reset leaves the device in its default state, so the material layer's memory of it must go too.
+TEST_F(MaterialDeviceTest, DeviceResetForgetsTheAppliedMaterialState) {
+  sMtrl.CurrentSlot = 5;
+  sMtrl.ShaderBound = true;
+  sMtrl.HalfMarker[2] = 1;
+  fake.device->Lose();
+  fake.device->Restore();
+  CreateDevice(false, 0, 0);
+  EXPECT_EQ(sMtrl.Current, nullptr);
+  EXPECT_EQ(sMtrl.CurrentSlot, 0);
+  EXPECT_FALSE(sMtrl.ShaderBound);
+  EXPECT_EQ(sMtrl.HalfMarker[2], 0);
 }
 
 }  // namespace

@@ -385,6 +385,19 @@ TEST_F(FixedDeviceTest, TextureMatricesMaterialColoursAndFog) {
   m.Reset(), n.Reset(), o.Reset();
 }
 
+TEST_F(FixedDeviceTest, AFreedCurrentSlotTakenByANewListIsReplayed) {
+  GSMultiMtrl m;
+  SetMaterial(&m);
+  ASSERT_EQ(m.StateSlot, 1);
+  m.ReleaseStates();  // content changes the material at run time
+  m.Flags |= sMF_NOCULL;
+  SetMaterial(&m);    // its new list reuses the lowest free number
+  EXPECT_EQ(m.StateSlot, 1);
+  EXPECT_EQ(sMtrlStats.SetStates, 2u);
+  EXPECT_EQ(fake.device->State().render[D3DRS_CULLMODE], sU32(D3DCULL_NONE));
+  m.Reset();
+}
+
 TEST_F(FixedDeviceTest, PowerBelowOneHundredthIsZeroedOnlyWithMaterialColours) {
   GSMultiMtrl lit, unlit;
   lit.Flags = sMF_LIGHTCOLORS;

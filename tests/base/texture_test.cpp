@@ -200,6 +200,33 @@ TEST_F(TextureTest, SizesNonPowerOfTwoAndDeviceLimits) {
   b->Release();
 }
 
+TEST_F(TextureTest, PicturesThatCannotBeShownBecomeTheRedSquare) {
+  // Bitmaps of object files: an empty side or no pixel format is shown like a non-power-of-two one.
+  struct Case {
+    sInt format, w, h;
+  } cases[] = {{sBF_ARGB8888, 0, 64}, {sBF_ARGB8888, 64, 0}, {sBF_RGB565, 0, 0}, {sBF_NONE, 16, 16}};
+  sDX.Caps.TextureCaps &= ~D3DPTEXTURECAPS_NONPOW2CONDITIONAL;  // Upload would rescale the picture
+  for (const Case& c : cases)
+    for (bool picture : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.format << " " << c.w << "x" << c.h << (picture ? " picture" : ""));
+      sBitmap* b = new sBitmap;
+      b->Create(c.format, c.w, c.h, 1);
+      sTexture t;
+      log.Clear();
+      picture ? t.Upload(b) : t.Create(b);
+      EXPECT_EQ(log.Lines(), Strings{"non-power2 texture " + std::to_string(c.w) + "," + std::to_string(c.h) + "\n"});
+      EXPECT_EQ(t.Width, 16);
+      EXPECT_EQ(t.Height, 16);
+      EXPECT_EQ(t.Format, sBF_ARGB8888);
+      const std::vector<sU8> red = LevelBytes(t.Texture, 0);
+      EXPECT_EQ(std::vector<sU8>(red.begin(), red.begin() + 4), (std::vector<sU8>{0x00, 0x00, 0xFF, 0xFF}));
+      if (picture) {
+        EXPECT_EQ(b->Width, c.w);  // a picture is not changed
+      }
+      b->Release();
+    }
+}
+
 TEST_F(TextureTest, CreationFailuresFallBack) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string warning =

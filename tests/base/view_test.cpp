@@ -67,28 +67,30 @@ TEST(View, CameraFromPixelRectangleOrNormalisedScreen) {
 }
 
 TEST(View, ProjectsPointsInFrontAndReportsThoseBehind) {
+  // The camera looks along +z and shows +x on the left, as the frame execution draws a view.
   sView v;
   v.Init();
   v.UpdateMatrices();
   sVec3 out;
-  ASSERT_TRUE(v.Project({0, 0, -10}, &out));
+  ASSERT_TRUE(v.Project({0, 0, 10}, &out));
   EXPECT_EQ(out.x, 0.5f);
   EXPECT_EQ(out.y, 0.5f);
-  EXPECT_EQ(out.z, -10.0f);
-  ASSERT_TRUE(v.Project({5, 5, -10}, &out));
-  EXPECT_EQ(out.x, 0.75f);
+  EXPECT_EQ(out.z, 10.0f);
+  ASSERT_TRUE(v.Project({5, 5, 10}, &out));
+  EXPECT_EQ(out.x, 0.25f);
   EXPECT_EQ(out.y, 0.25f);  // screen y grows downwards
-  EXPECT_FALSE(v.Project({1, 2, -0.0005f}, &out));
+  EXPECT_FALSE(v.Project({1, 2, 0.0005f}, &out));
   EXPECT_EQ(out.y, 2.0f);
+  EXPECT_FALSE(v.Project({0, 0, -10}, &out));
 
   // The world matrix moves points before the camera sees them; the camera's position moves them back.
   sMatrix3 rot;
   rot.Identity();
-  v.SetWorldRotPos(rot, {0, 0, -5});
-  v.SetCamera(rot, {0, 0, 5}, 1.0f, nullptr);
+  v.SetWorldRotPos(rot, {0, 0, 5});
+  v.SetCamera(rot, {0, 0, -5}, 1.0f, nullptr);
   v.UpdateMatrices();
   ASSERT_TRUE(v.Project({0, 0, 0}, &out));
-  EXPECT_EQ(out.z, -10.0f);
+  EXPECT_EQ(out.z, 10.0f);
 }
 
 TEST(View, BoxCulling) {
@@ -101,12 +103,12 @@ TEST(View, BoxCulling) {
     sVec3 lo, hi;
     sInt result;
   } cases[] = {
-      {{-1, -1, -11}, {1, 1, -9}, 2},          // ahead, inside
-      {{-1, -1, -1}, {1, 1, 1}, 1},            // straddles the near plane
-      {{-1, -1, -3000}, {1, 1, -2500}, 0},     // beyond the far distance
-      {{-1, -1, 5}, {1, 1, 6}, 0},             // behind the camera: outside the near plane
-      {{100, -1, -11}, {101, 1, -9}, 0},       // far to the side
-      {{-100, -1, -11}, {100, 1, -9}, 1},      // wider than the view
+      {{-1, -1, 9}, {1, 1, 11}, 2},           // ahead, inside
+      {{-1, -1, -1}, {1, 1, 1}, 1},           // straddles the near plane
+      {{-1, -1, 2500}, {1, 1, 3000}, 0},      // beyond the far distance
+      {{-1, -1, -6}, {1, 1, -5}, 0},          // behind the camera: outside the near plane
+      {{100, -1, 9}, {101, 1, 11}, 0},        // far to the side
+      {{-100, -1, 9}, {100, 1, 11}, 1},       // wider than the view
   };
   for (auto& c : cases) EXPECT_EQ(v.ProjectBox(c.lo, c.hi), c.result) << c.lo.x << " " << c.lo.z;
   sSetAspect(aspect);
@@ -167,6 +169,10 @@ TEST_F(GeometryFixture, LightPresetsDriveTheDeviceLightsOnceEach) {
               "SetRenderState(139,4294967295)", "SetRenderState(139,4278190080)"};  // the repeat is cached
   EXPECT_EQ(fake.Calls(), expected);
   EXPECT_EQ(sCurrentLightPreset(), 0);
+  // Back to preset 0 after a mask: the ambient colour is white again.
+  fake.ClearCalls();
+  ApplyLightPreset(0);
+  EXPECT_EQ(fake.Calls().back(), "SetRenderState(139,4294967295)");
   sClearLightCache();
 }
 

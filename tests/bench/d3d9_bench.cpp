@@ -1,11 +1,13 @@
 // Draw calls per second through the Direct3D 9 layer against the same frames issued as raw OpenGL calls:
 // a small textured mesh drawn 256 times per frame with a texture, blend and world-matrix change between
-// draws. The layer's run reports its overhead as raw rate / layer rate ("raw_over_layer").
+// draws. Both loops do the same work per draw (bind a texture, switch blending, load the 4 x 4 world matrix,
+// draw), so the layer's run reports its own overhead as raw rate / layer rate ("raw_over_layer").
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstring>
@@ -48,13 +50,18 @@ void WorldFor(int i, float m[16]) {
 
 double g_rawRate = 0.0;
 
+// The GL driver (llvmpipe) frees and allocates large blocks as it draws. With glibc's default trim
+// threshold the top of the heap goes back to the system each time and is faulted in again, in one loop and
+// not in the other, which would measure the allocator instead of the layer: both loops keep the heap.
+const bool g_heapKept = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+
 // ---- raw OpenGL ----
 
 struct RawGl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   GLuint program = 0, vao = 0, vbo = 0, ibo = 0, fbo = 0, color = 0, tex[2] = {};
-  GLint world = -1;
+  GLint world = -1;  // the world matrix, rows as D3D stores them (GL reads them as columns)
   bool ok = false;
 
   RawGl() {
@@ -68,8 +75,8 @@ struct RawGl {
     if (!context) return;
     const char* vs =
         "#version 330 core\nlayout(location=0) in vec3 p; layout(location=2) in vec4 c; layout(location=4) in vec2 t;\n"
-        "uniform vec4 uPlace; out vec4 vc; out vec2 vt;\n"  // scale xy, offset xy
-        "void main() { gl_Position = vec4(p.xy * uPlace.xy + uPlace.zw, p.z, 1.0); vc = c; vt = t; }\n";
+        "uniform mat4 uWorld; out vec4 vc; out vec2 vt;\n"
+        "void main() { gl_Position = uWorld * vec4(p, 1.0); vc = c; vt = t; }\n";
     const char* fs =
         "#version 330 core\nin vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
         "void main() { o = texture(s, vt) * vc; }\n";
@@ -84,7 +91,7 @@ struct RawGl {
     glLinkProgram(program);
     glDeleteShader(v);
     glDeleteShader(f);
-    world = glGetUniformLocation(program, "uPlace");
+    world = glGetUniformLocation(program, "uWorld");
     std::vector<Vertex> vertices;
     std::vector<WORD> indices;
     BuildMesh(vertices, indices);
@@ -137,7 +144,7 @@ struct RawGl {
       }
       float m[16];
       WorldFor(i, m);
-      glUniform4f(world, m[0], m[5], m[12], m[13]);
+      glUniformMatrix4fv(world, 1, GL_FALSE, m);
       glDrawElements(GL_TRIANGLES, kGrid * kGrid * 6, GL_UNSIGNED_SHORT, nullptr);
     }
     DWORD pixel;
@@ -244,6 +251,7 @@ double Run(benchmark::State& state, Renderer& r) {
 }
 
 void BM_RawGl(benchmark::State& state) {
+  if (!g_heapKept) state.SkipWithError("heap trimming could not be turned off");
   RawGl gl;
   if (!gl.ok) {
     state.SkipWithError("no OpenGL 3.3 context");

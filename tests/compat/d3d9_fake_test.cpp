@@ -139,6 +139,13 @@ TEST_F(FakeFixture, DefaultStateAtCreationAndReset) {
     EXPECT_EQ(s.sampler[2][D3DSAMP_MINFILTER], DWORD(D3DTEXF_POINT));
     EXPECT_EQ(s.sampler[2][D3DSAMP_MAXANISOTROPY], 1u);
     EXPECT_EQ(s.viewport.Width, 800u);
+    // The states nothing emulates keep their documented values too.
+    struct Render {
+      DWORD state, value;
+    } render[] = {{16, 1},           {136, 1},          {53, 1},           {56, D3DCMP_ALWAYS}, {58, 0xFFFFFFFF},
+                  {59, 0xFFFFFFFF},  {161, 1},          {162, 0xFFFFFFFF}, {189, D3DCMP_ALWAYS},
+                  {192, 0xF},        {154, 0x3F800000}, {166, 0x42800000}, {172, 3}};
+    for (const Render& r : render) EXPECT_EQ(s.render[r.state], r.value) << r.state;
   };
   check();
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);

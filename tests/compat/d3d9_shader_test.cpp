@@ -153,6 +153,50 @@ TEST_F(GlDeviceTest, ShaderHalvesPairWithFixedFunction) {
   ps->Release();
 }
 
+// mov r0, c0
+const DWORD kConstantPixelShader[] = {
+    0xFFFF0101,
+    0x00000001, Dst(kTemp, 0), Src(kConst, 0),
+    0x0000FFFF,
+};
+
+// The alpha test and fog of the device still apply after a pixel shader.
+TEST_F(GlDeviceTest, AlphaTestAndFogFollowThePixelShader) {
+  IDirect3DPixelShader9* ps = nullptr;
+  ASSERT_EQ(dev->CreatePixelShader(kConstantPixelShader, &ps), D3D_OK);
+  dev->SetPixelShader(ps);
+  const float green[4] = {0.0f, 1.0f, 0.0f, 0.25f};  // alpha 64
+  dev->SetPixelShaderConstantF(0, green, 1);
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  struct Case {
+    DWORD func, ref;
+    bool drawn;
+  } cases[] = {{D3DCMP_GREATER, 63, true}, {D3DCMP_GREATER, 64, false}, {D3DCMP_LESS, 64, false},
+               {D3DCMP_EQUAL, 64, true},   {D3DCMP_NEVER, 0, false},    {D3DCMP_ALWAYS, 255, true}};
+  for (const Case& c : cases) {
+    dev->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+    dev->SetRenderState(D3DRS_ALPHAREF, c.ref);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, c.drawn ? 0x00FF00u : 0u) << c.func << " " << c.ref;
+  }
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  // Pre-transformed vertices carry the fog factor in the specular alpha: 0 is all fog.
+  struct FogVertex {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+  };
+  FogVertex q[6] = {{0, 0, 0.5f, 1, ~0u, 0}, {8, 0, 0.5f, 1, ~0u, 0}, {0, 8, 0.5f, 1, ~0u, 0},
+                    {8, 0, 0.5f, 1, ~0u, 0}, {8, 8, 0.5f, 1, ~0u, 0}, {0, 8, 0.5f, 1, ~0u, 0}};
+  dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+  Draw(q, 6, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR, sizeof(FogVertex), D3DPT_TRIANGLELIST);
+  EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+  dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  dev->SetPixelShader(nullptr);
+  ps->Release();
+}
+
 TEST_F(GlDeviceTest, BadTokenStreamsAreRefused) {
   IDirect3DVertexShader9* vs = nullptr;
   IDirect3DPixelShader9* ps = nullptr;
