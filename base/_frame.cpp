@@ -362,7 +362,8 @@ sBool BeginView(sDrawRecord* rec) {
   D3DVIEWPORT9 vp = {DWORD(ax + x0), DWORD(ay + y0), DWORD(x1 - x0), DWORD(y1 - y0), 0.0f, 1.0f};
   sGEOCHECK(dev->SetViewport(&vp));
 
-  DWORD clear = (rec->User2 & 1 ? D3DCLEAR_TARGET : 0) | (rec->User2 & 2 ? D3DCLEAR_ZBUFFER : 0);
+  // Without a depth surface there is no depth to clear (the device would refuse the whole clear).
+  DWORD clear = (rec->User2 & 1 ? D3DCLEAR_TARGET : 0) | (rec->User2 & 2 && depth != 2 ? D3DCLEAR_ZBUFFER : 0);
   if (clear) sGEOCHECK(dev->Clear(0, nullptr, clear, v.ClearColor, 1.0f, 0));
   sGEOCHECK(dev->BeginScene());
   gSceneOpen = true;
