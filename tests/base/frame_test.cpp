@@ -1,6 +1,7 @@
 // Draw records, views as records, the draw-list sort and the frame execution on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -266,7 +267,25 @@ TEST_F(FrameFixture, ViewWithoutDepthSurfaceClearsColourOnly) {
     }
   }
   EXPECT_EQ(fake.Count("Clear"), 1);
+
+  // With the large depth surface, and again in the next frame: a device reset between frames may have bound
+  // the swap chain's surface behind the frame's back.
+  IDirect3DSurface9* z = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilSurface(2048, 2048, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &z, nullptr),
+            D3D_OK);
+  sDX.LargeZ = z;
+  for (int frame = 0; frame < 2; frame++) {
+    AddView(p, &target, nullptr, false);
+    EndView();
+    fake.ClearCalls();
+    EndFrame();
+    EXPECT_EQ(fake.Count("SetDepthStencilSurface"), 1) << frame;
+    auto calls = fake.Calls();
+    auto fullClear = [](const std::string& c) { return c.rfind("Clear(0,3,", 0) == 0; };
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), fullClear), 1) << frame;
+  }
   sDX.LargeZ = largeZ;
+  z->Release();
   target.Texture = nullptr;
   tex->Release();
 }
