@@ -32,7 +32,9 @@ sDrawRecord* gDrawing = nullptr;
 sBool gSceneOpen = false;
 sInt gLastPixelRect[4] = {};
 sU32 gNewDelBase = 0;
-sInt gDepthChoice = -1;  // 0 swap chain's, 1 large, 2 none; -1 until the first view sets it
+// 0 swap chain's, 1 large, 2 none; -1 until the first view of a frame sets it (a device reset between frames
+// binds the swap chain's surface again).
+sInt gDepthChoice = -1;
 
 D3DMATRIX ToD3D(const sMatrix& m) {
   D3DMATRIX d;
@@ -362,7 +364,8 @@ sBool BeginView(sDrawRecord* rec) {
   D3DVIEWPORT9 vp = {DWORD(ax + x0), DWORD(ay + y0), DWORD(x1 - x0), DWORD(y1 - y0), 0.0f, 1.0f};
   sGEOCHECK(dev->SetViewport(&vp));
 
-  DWORD clear = (rec->User2 & 1 ? D3DCLEAR_TARGET : 0) | (rec->User2 & 2 ? D3DCLEAR_ZBUFFER : 0);
+  // Without a depth surface there is no depth to clear (the device would refuse the whole clear).
+  DWORD clear = (rec->User2 & 1 ? D3DCLEAR_TARGET : 0) | (rec->User2 & 2 && depth != 2 ? D3DCLEAR_ZBUFFER : 0);
   if (clear) sGEOCHECK(dev->Clear(0, nullptr, clear, v.ClearColor, 1.0f, 0));
   sGEOCHECK(dev->BeginScene());
   gSceneOpen = true;
@@ -510,6 +513,7 @@ void PaintDrawList() {
     gLight = sLIGHT_PRESET;
     sGEOCHECK(dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
     gMatrixMode = -1;
+    gDepthChoice = -1;
     sBool skip = false;  // inside a view that draws nothing
     for (sInt i = 0; i < gList.Count; i++) {
       sDrawRecord* r = gList.Sorted[i];

@@ -1,11 +1,13 @@
 // Draw records, views as records, the draw-list sort and the frame execution on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "base/_frame.hpp"
 #include "base/_material.hpp"
+#include "base/_texture.hpp"
 #include "base/_start.hpp"
 #include "tests/base/geometry_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -239,6 +241,53 @@ TEST_F(FrameFixture, FrameDrawsViewsInOrderAndPresents) {
   EXPECT_EQ(DeviceLostState, 1);
   EXPECT_TRUE(log.Contains("*** Device Lost"));
   DeviceLostState = 0;
+}
+
+// A view into a target larger than the screen without a depth surface for it clears colour only: clearing a
+// missing depth buffer would fail on the device.
+TEST_F(FrameFixture, ViewWithoutDepthSurfaceClearsColourOnly) {
+  IDirect3DTexture9* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2048, 2048, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &tex, nullptr),
+            D3D_OK);
+  sTexture target;
+  target.Texture = tex;
+  target.RTFlags = sRTF_NOCLAMP;
+  IDirect3DSurface9* largeZ = sDX.LargeZ;
+  sDX.LargeZ = nullptr;
+  sViewParams p;
+  p.Init();
+  AddView(p, &target, nullptr, false);
+  EndView();
+  fake.ClearCalls();
+  EndFrame();
+  EXPECT_EQ(fake.Count("SetDepthStencilSurface"), 1);
+  for (const std::string& c : fake.Calls()) {
+    if (c.rfind("Clear(", 0) == 0) {
+      EXPECT_EQ(c.substr(0, 10), "Clear(0,1,") << c;
+    }
+  }
+  EXPECT_EQ(fake.Count("Clear"), 1);
+
+  // With the large depth surface, and again in the next frame: a device reset between frames may have bound
+  // the swap chain's surface behind the frame's back.
+  IDirect3DSurface9* z = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilSurface(2048, 2048, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &z, nullptr),
+            D3D_OK);
+  sDX.LargeZ = z;
+  for (int frame = 0; frame < 2; frame++) {
+    AddView(p, &target, nullptr, false);
+    EndView();
+    fake.ClearCalls();
+    EndFrame();
+    EXPECT_EQ(fake.Count("SetDepthStencilSurface"), 1) << frame;
+    auto calls = fake.Calls();
+    auto fullClear = [](const std::string& c) { return c.rfind("Clear(0,3,", 0) == 0; };
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), fullClear), 1) << frame;
+  }
+  sDX.LargeZ = largeZ;
+  z->Release();
+  target.Texture = nullptr;
+  tex->Release();
 }
 
 // The CPU camera sees what the frame execution draws: same points in front, same screen positions, and the
