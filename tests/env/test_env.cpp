@@ -4,6 +4,7 @@
 
 extern "C" const char* __lsan_default_options();
 extern "C" const char* __ubsan_default_options();
+extern "C" const char* __asan_default_options();
 
 namespace {
 
@@ -25,3 +26,7 @@ extern "C" const char* __lsan_default_options() {
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+// No tracking of dynamic TLS blocks: with the Mesa driver's threads, the tracked block list of a thread can
+// hold stale ranges, and LeakSanitizer's scan of them crashes at exit ("Tracer caught signal 11").
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
