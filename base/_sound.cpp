@@ -685,13 +685,16 @@ void sSoundEngine::StopStream() {
 }
 
 void sSoundEngine::PauseStream(sBool pause) {
-  if (!Active || !StreamBuffer) return;
-  DWORD status = 0;
-  StreamBuffer->GetStatus(&status);
-  if (pause && (status & DSBSTATUS_PLAYING))
-    StreamBuffer->Stop();
-  else if (!pause && !(status & DSBSTATUS_PLAYING))
-    StreamBuffer->Play(0, 0, DSBPLAY_LOOPING);
+  SoundLock();  // the stream buffer is created and released under this lock
+  if (Active && StreamBuffer) {
+    DWORD status = 0;
+    StreamBuffer->GetStatus(&status);
+    if (pause && (status & DSBSTATUS_PLAYING))
+      StreamBuffer->Stop();
+    else if (!pause && !(status & DSBSTATUS_PLAYING))
+      StreamBuffer->Play(0, 0, DSBPLAY_LOOPING);
+  }
+  SoundUnlock();
 }
 
 sInt sSoundEngine::GetStreamPosition() {
