@@ -166,10 +166,14 @@ bool ExtractItem(const Bytes& file, const PakItem& item, Bytes& data, std::strin
   int size = int(item.unpackedSize);
   bool ok = item.method == 'b' ? sUnpackBits(src, data.data(), int(stored), &size)
                                : sUnpackRange(src, data.data(), int(stored), &size);
-  if (!ok || size_t(size) != data.size()) {
+  // A 'k' stream may end cleanly at its end marker before the directory's size; the game keeps the shorter
+  // size then, and so does the tool.
+  const bool shortRange = item.method == 'k' && size >= 0 && size_t(size) < data.size();
+  if (!ok || (size_t(size) != data.size() && !shortRange)) {
     error = "packed data cut short or corrupt";
     return false;
   }
+  data.resize(size_t(size));
   return true;
 }
 

@@ -123,6 +123,13 @@ TEST_F(PakTest, RangeEntryEndingAtItsMarkerKeepsTheSizeItProduced) {
   sPakEntry entry;
   ASSERT_TRUE(sFindPakEntry("short.txt", nullptr, &entry));
   EXPECT_EQ(entry.UnpackedSize, 3u);
+  // The data tool extracts it the same way.
+  std::vector<larkdata::PakItem> items;
+  ASSERT_TRUE(larkdata::ReadPak(file, items, error)) << error;
+  ASSERT_EQ(items.size(), 1u);
+  Bytes extracted;
+  ASSERT_TRUE(larkdata::ExtractItem(file, items[0], extracted, error)) << error;
+  EXPECT_EQ(extracted, FromString("ABC"));
   // As text the three bytes end with the last one: "AB", "C" and the terminator, nothing after it.
   sClosePakFiles();
   ASSERT_TRUE(sOpenPakFile(dir_.File("short.pak").c_str()));
