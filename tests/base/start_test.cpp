@@ -249,10 +249,13 @@ TEST_F(Startup, RunsFramesThenShutsDownInOrder) {
 
 TEST_F(Startup, RunsFixedStepsBetweenFrames) {
   app.onInit = [] { CreateMainWindow("wendrix", 160, 120, 0, kWindowed); };
+  // Runs on the real clock until 8 steps came (however slow a loaded machine is), at most 10 s.
   sU32 start = 0;
-  app.onFrame = [&start] {
+  int ticks = 0;
+  app.onTick = [&ticks](sInt, sInt) { ticks++; };
+  app.onFrame = [&start, &ticks] {
     if (!start) start = sGetTime();
-    if (sGetTime() - start > 100) sQuit();
+    if (ticks >= 8 || sGetTime() - start > 10000) sQuit();
     sInvalidateWindow(nullptr);
   };
   char cmd[] = "";
