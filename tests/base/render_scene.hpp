@@ -8,6 +8,7 @@
 #include "base/_frame.hpp"
 #include "base/_immediate.hpp"
 #include "base/_start.hpp"
+#include "tests/support/d3d9_params.hpp"
 
 namespace lark_test {
 
@@ -19,16 +20,7 @@ class RenderScene {
   bool Open() {
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d3d_) return false;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    D3DPRESENT_PARAMETERS p = lark_test::WindowedParams(kWidth, kHeight, D3DFMT_A8R8G8B8, true);
     if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x50, &p, &dev_) != D3D_OK) return false;
     sDX.Device = dev_;
     dev_->GetDepthStencilSurface(&sDX.PrimaryZ);

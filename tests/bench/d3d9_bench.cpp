@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compat/d3d9/d3d9.hpp"
+#include "tests/support/d3d9_params.hpp"
 
 namespace {
 
@@ -167,12 +168,7 @@ struct Layer {
   Layer() {
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d3d) return;
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = kSize;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = lark_test::WindowedParams(kSize, kSize);
     if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev))) return;
     std::vector<Vertex> vertices;
     std::vector<WORD> indices;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compat/d3d9/d3d9.hpp"
+#include "tests/support/d3d9_params.hpp"
 
 namespace d3d9_test {
 
@@ -34,15 +35,7 @@ class GlDeviceTest : public ::testing::Test {
   void SetUp() override {
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr) << "no OpenGL 3.3 context";
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = kSize;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    D3DPRESENT_PARAMETERS p = lark_test::WindowedParams(kSize, kSize, D3DFMT_A8R8G8B8, true);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
     ASSERT_EQ(dev->CreateVertexBuffer(64 * sizeof(RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
                                       D3DPOOL_DEFAULT, &vb, nullptr),

@@ -4,18 +4,13 @@
 
 #include "base/_device.hpp"
 #include "compat/d3d9/fake.hpp"
+#include "tests/support/d3d9_params.hpp"
 
 namespace lark_test {
 
 // The device, set in sDX with the fake; null when the fake refuses to create one. ReleaseVideoDevice undoes it.
 inline IDirect3DDevice9* MakeVideoDevice(lark_d3d9::FakeDirect3D9& fake) {
-  D3DPRESENT_PARAMETERS p = {};
-  p.BackBufferWidth = 800;
-  p.BackBufferHeight = 600;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.Windowed = TRUE;
+  D3DPRESENT_PARAMETERS p = lark_test::WindowedParams(800, 600, D3DFMT_X8R8G8B8);
   IDirect3DDevice9* dev = nullptr;
   if (fake.CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev) != D3D_OK)
     return nullptr;
