@@ -14,6 +14,7 @@
 #pragma once
 
 #include "base/_types.hpp"
+#include "base/_clock.hpp"
 #include "compat/win32/window.hpp"
 
 class sObject;
@@ -160,7 +161,6 @@ void TickDispatch();
 
 // ---- clock and keys ----
 
-sU32 sGetTime();
 inline sU32 sKeyCodeBase(sU32 code) { return code & ~0x7FFE0000u; }
 sBool sFalse();
 

@@ -3,10 +3,10 @@
 #include "base/_start.hpp"
 
 #include "base/_bitmap.hpp"
-#include "base/_geometry.hpp"
-#include "base/_material.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/material.hpp"
 #include "base/_object.hpp"
-#include "base/_texture.hpp"
+#include "base/render/texture.hpp"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // here; an entry left null is skipped (the subsystem is not built yet, or the program runs without it).
 #include "base/_start.hpp"
 
-#include "base/_device.hpp"
+#include "base/render/device.hpp"
 #include "base/_file.hpp"
 #include "base/_input.hpp"
 #include "base/_math.hpp"
 #include "base/_object.hpp"
-#include "base/_sound.hpp"
-#include "base/_video.hpp"
+#include "base/media/sound.hpp"
+#include "base/media/video.hpp"
 
 sStartHooks sDefaultStartHooks() {
   sStartHooks h = {};

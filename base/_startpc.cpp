@@ -40,8 +40,8 @@ sU32 sDetectCPUWith(sCpuIdFn cpuid, sSseProbeFn sseRuns) {
 }
 
 void sDetectCPU() {
-  sCpuFeatures = sDetectCPUWith([](sU32 leaf, sU32 regs[4]) { larkCpuid(regs, leaf); },
-                                [] { return sBool(larkSseRuns()); });
+  sCpuFeatures = sDetectCPUWith([](sU32 leaf, sU32 regs[4]) { lark_win32::Cpuid(regs, leaf); },
+                                [] { return sBool(lark_win32::SseRuns()); });
 }
 
 // ---- memory card ----

@@ -2,7 +2,7 @@
 // writes them as the four packfiles and the files beside the program.
 //
 // Adding content: write a function `void MyThing(DataSet& ds)` (in its own tools/*.cpp file when it grows),
-// add it to the list in tools/datasets.cpp, and in it call ds.Add(Pack::..., "name/as/the/game/loads.it",
+// add it to the list in tools/generators.cpp, and in it call ds.Add(Pack::..., "name/as/the/game/loads.it",
 // bytes) for each file (ds.AddBeside for files next to the program). Hand-written sources live in data/ of the
 // source tree (ds.Source("name")). Generators must be deterministic: same sources, same bytes.
 #pragma once
@@ -55,7 +55,7 @@ struct Generator {
   const char* name;
   GeneratorFn fn;
 };
-// Every generator, in the order they run (tools/datasets.cpp).
+// Every generator, in the order they run (tools/generators.cpp).
 const std::vector<Generator>& Generators();
 
 // Runs every generator and writes the packfiles and files beside the program into outDir. Progress goes to

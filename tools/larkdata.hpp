@@ -1,4 +1,4 @@
-// The larkdata command line (tools/main.cpp only calls this, so tests can run every command).
+// The larkdata command line (tools/larkdata_main.cpp only calls this, so tests can run every command).
 #pragma once
 
 #include <iosfwd>

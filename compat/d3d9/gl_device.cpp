@@ -383,10 +383,10 @@ ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
     return nullptr;
   }
   SetContextAttributes();
-  if (hwnd && larkWindowSDL(hwnd) && larkWindowGL(hwnd)) {
+  if (hwnd && lark_win32::WindowSDL(hwnd) && lark_win32::WindowGL(hwnd)) {
     ctx->hwnd = hwnd;
-    ctx->window = larkWindowSDL(hwnd);
-    ctx->context = static_cast<SDL_GLContext>(larkWindowGL(hwnd));
+    ctx->window = lark_win32::WindowSDL(hwnd);
+    ctx->context = static_cast<SDL_GLContext>(lark_win32::WindowGL(hwnd));
   }
   if (!ctx->window) {
     ctx->window = SDL_CreateWindow("Larkfell", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(width ? width : 64),
@@ -414,7 +414,7 @@ void FitWindow(const GlContext& ctx, UINT width, UINT height) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(ctx.window, &w, &h);
   if (UINT(w) == width && UINT(h) == height) return;
-  if (ctx.hwnd) larkResizeWindow(ctx.hwnd, int(width), int(height));
+  if (ctx.hwnd) lark_win32::ResizeWindow(ctx.hwnd, int(width), int(height));
   else SDL_SetWindowSize(ctx.window, int(width), int(height));
 }
 

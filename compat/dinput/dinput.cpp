@@ -415,7 +415,7 @@ int Watch(void*, SDL_Event* e) {
     case SDL_WINDOWEVENT:
       if (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST || e->window.event == SDL_WINDOWEVENT_MINIMIZED ||
           e->window.event == SDL_WINDOWEVENT_HIDDEN) {
-        if (HWND w = larkWindowFromSDL(e->window.windowID)) LoseFocus(w);
+        if (HWND w = lark_win32::WindowFromSDL(e->window.windowID)) LoseFocus(w);
       }
       break;
     default:
@@ -432,7 +432,7 @@ int Watch(void*, SDL_Event* e) {
 std::vector<SDL_Event> gToPush;
 
 void PushWindowEvent(HWND window, SDL_Event* e) {
-  SDL_Window* sdl = larkWindowSDL(window);
+  SDL_Window* sdl = lark_win32::WindowSDL(window);
   if (!sdl || !H().eventsUp) return;
   Uint32 id = SDL_GetWindowID(sdl);
   if (e->type == SDL_WINDOWEVENT) e->window.windowID = id;
@@ -739,7 +739,7 @@ HRESULT Device::Acquire() {
   }
   // Like the system mouse, the movement goes on at the screen's edges: in a full-screen window SDL reports it
   // in relative mode (SDL itself lets the mouse go while the window is in the background).
-  SDL_Window* sdl = window_ ? larkWindowSDL(window_) : nullptr;
+  SDL_Window* sdl = window_ ? lark_win32::WindowSDL(window_) : nullptr;
   if (kind_ == Kind::kMouse && !relative_ && sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN))
     relative_ = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   return DI_OK;
@@ -949,9 +949,9 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, LPVOID* out, vo
   return DI_OK;
 }
 
-const char* larkInputSetScript(const char* text) { return SetScript(text ? text : ""); }
+const char* lark_dinput::InputSetScript(const char* text) { return SetScript(text ? text : ""); }
 
-bool larkInputScriptPending() {
+bool lark_dinput::InputScriptPending() {
   Hub& h = H();
   std::lock_guard<std::recursive_mutex> g(h.lock);
   return h.next < h.script.size();

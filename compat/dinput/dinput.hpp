@@ -294,10 +294,13 @@ SHORT VkKeyScanA(char c);
 // MAPVK_VK_TO_VSC and MAPVK_VSC_TO_VK; 0 when there is no such key.
 UINT MapVirtualKeyA(UINT code, UINT mapType);
 
+namespace lark_dinput {
 // Which layout the two calls describe: "fixed" (a built-in German layout, the same on every machine, for
 // tests) or "system" (the layout SDL reports for the keyboard). Default: LARK_KEYBOARD_LAYOUT, else "system".
 // Returns false for an unknown name.
-bool larkSetKeyboardLayout(const char* name);
+bool SetKeyboardLayout(const char* name);
+}  // namespace lark_dinput
+
 
 // ---- scripted input ----
 
@@ -305,11 +308,14 @@ constexpr HRESULT DIERR_NOTBUFFERED = HRESULT(0x80040207u);
 constexpr HRESULT DIERR_UNPLUGGED = HRESULT(0x80040209u);
 constexpr DWORD DIGDD_PEEK = 0x1;
 
+namespace lark_dinput {
 // Replaces the input script with this text (null or empty: no script). Its times count from now when a device
 // is acquired, else from the first acquisition. Events are played by the reads (GetDeviceState, GetDeviceData,
 // Poll) once their time has come. The script named by LARK_INPUT_SCRIPT is loaded by the first
 // DirectInput8Create. Returns null on success,
 // else the reason ("line 3: unknown key 'FOO'"), and the previous script is kept.
-const char* larkInputSetScript(const char* text);
+const char* InputSetScript(const char* text);
 // True while scripted events are still waiting for their time.
-bool larkInputScriptPending();
+bool InputScriptPending();
+}  // namespace lark_dinput
+

@@ -303,7 +303,7 @@ const Layout& CurrentLayout() {
 
 }  // namespace
 
-bool larkSetKeyboardLayout(const char* name) {
+bool lark_dinput::SetKeyboardLayout(const char* name) {
   if (!name) return false;
   if (std::strcmp(name, "fixed") == 0) {
     gSource = Source::kFixed;

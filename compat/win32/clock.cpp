@@ -12,7 +12,7 @@ DWORD RealClock() {
   return DWORD(uint64_t(duration_cast<milliseconds>(steady_clock::now() - start).count()));
 }
 
-std::atomic<larkClockFn> gClock{RealClock};
+std::atomic<lark_win32::ClockFn> gClock{RealClock};
 std::atomic<int> gPeriodDepth{0};
 
 }  // namespace
@@ -31,6 +31,6 @@ UINT timeEndPeriod(UINT) {
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-larkClockFn larkSetClock(larkClockFn clock) { return gClock.exchange(clock ? clock : RealClock); }
+lark_win32::ClockFn lark_win32::SetClock(lark_win32::ClockFn clock) { return gClock.exchange(clock ? clock : RealClock); }
 
-int larkTimePeriodDepth() { return gPeriodDepth.load(); }
+int lark_win32::TimePeriodDepth() { return gPeriodDepth.load(); }

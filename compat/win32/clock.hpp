@@ -12,8 +12,11 @@ UINT timeBeginPeriod(UINT period);
 UINT timeEndPeriod(UINT period);
 void Sleep(DWORD milliseconds);
 
+namespace lark_win32 {
 // Tests replace the clock with their own source; nullptr restores the real one. Returns the previous source.
-using larkClockFn = DWORD (*)();
-larkClockFn larkSetClock(larkClockFn clock);
+using ClockFn = DWORD (*)();
+ClockFn SetClock(ClockFn clock);
 // Number of timeBeginPeriod calls not yet matched by timeEndPeriod.
-int larkTimePeriodDepth();
+int TimePeriodDepth();
+}  // namespace lark_win32
+

@@ -7,7 +7,7 @@
 #include <xmmintrin.h>
 #endif
 
-void larkCpuid(DWORD regs[4], DWORD leaf) {
+void lark_win32::Cpuid(DWORD regs[4], DWORD leaf) {
   regs[0] = regs[1] = regs[2] = regs[3] = 0;
 #if defined(__i386__) || defined(__x86_64__)
   unsigned a, b, c, d;
@@ -21,7 +21,7 @@ void larkCpuid(DWORD regs[4], DWORD leaf) {
 #endif
 }
 
-bool larkSseRuns() {
+bool lark_win32::SseRuns() {
 #if defined(__SSE__)
   // Linux saves the SSE registers on every task switch.
   volatile float x = 1.0f;

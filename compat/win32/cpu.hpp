@@ -5,6 +5,9 @@
 
 // Runs CPUID for a leaf (sub-leaf 0): regs receives EAX, EBX, ECX, EDX. On processors without the instruction
 // all four are 0.
-void larkCpuid(DWORD regs[4], DWORD leaf);
+namespace lark_win32 {
+void Cpuid(DWORD regs[4], DWORD leaf);
 // Executes one SSE instruction; false when the system does not let SSE instructions run.
-bool larkSseRuns();
+bool SseRuns();
+}  // namespace lark_win32
+

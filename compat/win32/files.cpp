@@ -211,7 +211,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-namespace compat {
+namespace lark_win32 {
 
 std::string MapPath(const char* name) {
   std::string s = name ? name : "";
@@ -251,7 +251,7 @@ void SetWriteFileHook(std::function<bool(DWORD count)> hook) {
   gWriteHook = std::move(hook);
 }
 
-}  // namespace compat
+}  // namespace lark_win32
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIBUTES /*security*/,
                    DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/) {
@@ -270,7 +270,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRIB
     case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
-  std::string path = compat::MapPath(name);
+  std::string path = lark_win32::MapPath(name);
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);
@@ -369,7 +369,7 @@ BOOL FlushFileBuffers(HANDLE file) {
 }
 
 BOOL DeleteFileA(LPCSTR name) {
-  std::string path = compat::MapPath(name);
+  std::string path = lark_win32::MapPath(name);
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -379,8 +379,8 @@ BOOL DeleteFileA(LPCSTR name) {
 }
 
 BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
-  std::string from = compat::MapPath(existing);
-  std::string to = compat::MapPath(newName);
+  std::string from = lark_win32::MapPath(existing);
+  std::string to = lark_win32::MapPath(newName);
   if (failIfExists && Exists(to)) {
     SetLastError(ERROR_FILE_EXISTS);
     return FALSE;
@@ -428,8 +428,8 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
-  std::string from = compat::MapPath(existing);
-  std::string to = compat::MapPath(newName);
+  std::string from = lark_win32::MapPath(existing);
+  std::string to = lark_win32::MapPath(newName);
   if (!(flags & MOVEFILE_REPLACE_EXISTING) && Exists(to)) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
@@ -441,7 +441,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR path) {
-  std::string p = compat::MapPath(path);
+  std::string p = lark_win32::MapPath(path);
   return ::chdir(p.c_str()) == 0 ? TRUE : FailErrno();
 }
 
@@ -461,7 +461,7 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 }
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-  std::string full = compat::MapPath(pattern);
+  std::string full = lark_win32::MapPath(pattern);
   size_t slash = full.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : full.substr(0, slash));
   std::string pat = slash == std::string::npos ? full : full.substr(slash + 1);

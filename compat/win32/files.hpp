@@ -1,9 +1,9 @@
 // Windows-shaped file calls over POSIX: open/read/write/seek, delete, copy, move, current folder and folder
 // search, with the 8-bit (A) forms the base library uses.
 //
-// Path mapping (compat::MapPath), applied to every name these calls take:
+// Path mapping (lark_win32::MapPath), applied to every name these calls take:
 // - "\" becomes "/".
-// - A drive path "X:\rest" maps to the folder configured for drive X (compat::SetDriveFolder, or the
+// - A drive path "X:\rest" maps to the folder configured for drive X (lark_win32::SetDriveFolder, or the
 //   environment variable LARK_DRIVE_X, X in upper case); without one, to "$XDG_DATA_HOME/larkfell/drive_x"
 //   ("~/.local/share/larkfell/drive_x"), except that "X:\temp\..." goes to the system's temporary folder
 //   ($TMPDIR, else /tmp).
@@ -90,7 +90,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
 
-namespace compat {
+namespace lark_win32 {
 
 // The POSIX path for a Windows-style name (see the top of this file).
 std::string MapPath(const char* name);
@@ -102,4 +102,4 @@ void SetDriveFolder(char drive, const std::string& folder);
 // ERROR_DISK_FULL. An empty function removes the hook.
 void SetWriteFileHook(std::function<bool(DWORD count)> hook);
 
-}  // namespace compat
+}  // namespace lark_win32

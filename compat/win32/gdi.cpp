@@ -46,13 +46,13 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
-const LOGFONTA* larkFontDescription(HFONT font) {
+const LOGFONTA* lark_win32::FontDescription(HFONT font) {
   std::lock_guard<std::mutex> lock(gMutex);
   FontObject* f = AsFont(font);
   return f ? &f->description : nullptr;
 }
 
-int larkLiveFontCount() {
+int lark_win32::LiveFontCount() {
   std::lock_guard<std::mutex> lock(gMutex);
   return int(gFonts.size());
 }

@@ -44,7 +44,10 @@ HFONT CreateFontIndirectA(const LOGFONTA* font);
 // Deletes a font made by CreateFontIndirectA; stock objects and unknown handles give FALSE.
 BOOL DeleteObject(HGDIOBJ object);
 
+namespace lark_win32 {
 // The description a font handle was created from (nullptr for other handles).
-const LOGFONTA* larkFontDescription(HFONT font);
+const LOGFONTA* FontDescription(HFONT font);
 // Fonts created and not yet deleted.
-int larkLiveFontCount();
+int LiveFontCount();
+}  // namespace lark_win32
+

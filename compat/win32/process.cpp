@@ -23,7 +23,7 @@ bool HasDisplay() {
 
 LPSTR GetCommandLineA() { return gCommandLine.data(); }
 
-void larkSetCommandLine(int argc, char** argv) {
+void lark_win32::SetCommandLine(int argc, char** argv) {
   gCommandLine.clear();
   for (int i = 1; i < argc; i++) {
     if (i > 1) gCommandLine += ' ';
@@ -41,7 +41,7 @@ void OutputDebugStringA(LPCSTR text) {
   std::fflush(stderr);
 }
 
-void larkSetMessageBoxToStderr(bool always) { gBoxToStderr = always; }
+void lark_win32::SetMessageBoxToStderr(bool always) { gBoxToStderr = always; }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   if (!text) text = "";

@@ -3,10 +3,13 @@
 
 #include "compat/win32/types.hpp"
 
-// The command line as one text, built by the program's entry from its arguments (larkSetCommandLine).
+// The command line as one text, built by the program's entry from its arguments (lark_win32::SetCommandLine).
 LPSTR GetCommandLineA();
 // Joins the arguments after the program name with blanks; arguments holding white space or nothing are quoted.
-void larkSetCommandLine(int argc, char** argv);
+namespace lark_win32 {
+void SetCommandLine(int argc, char** argv);
+}  // namespace lark_win32
+
 
 // The debugger channel: standard error on Linux.
 void OutputDebugStringA(LPCSTR text);
@@ -17,8 +20,11 @@ constexpr int IDOK = 1;
 // An SDL message box when a display exists; otherwise (headless, or the box fails) the caption and text go to
 // standard error. Returns IDOK.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+namespace lark_win32 {
 // Tests and headless runs can keep every box on standard error.
-void larkSetMessageBoxToStderr(bool always);
+void SetMessageBoxToStderr(bool always);
+}  // namespace lark_win32
+
 
 // Flushes the standard streams and ends the process at once (no static destructors, no exit handlers).
 [[noreturn]] void ExitProcess(UINT exitCode);

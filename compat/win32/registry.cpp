@@ -276,7 +276,7 @@ Value* FindValue(Key* k, LPCSTR name) {
 
 }  // namespace
 
-namespace compat {
+namespace lark_win32 {
 
 void SetRegistryFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(gLock);
@@ -288,7 +288,7 @@ std::string RegistryFile() {
   return FilePath();
 }
 
-}  // namespace compat
+}  // namespace lark_win32
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access, PHKEY result) {
   if (!result) return LONG(ERROR_INVALID_PARAMETER);

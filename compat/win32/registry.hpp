@@ -1,7 +1,7 @@
 // Registry stand-in: Windows-shaped Reg* calls over a small text file.
 //
 // The file is $XDG_CONFIG_HOME/larkfell/registry.ini (~/.config/larkfell/registry.ini) unless the environment
-// variable LARK_REGISTRY or compat::SetRegistryFile names another. It holds one section per key and one line
+// variable LARK_REGISTRY or lark_win32::SetRegistryFile names another. It holds one section per key and one line
 // per value, and may be edited by hand:
 //
 //   [HKEY_LOCAL_MACHINE\Software\Larkfell]
@@ -60,11 +60,11 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name);
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 LONG RegCloseKey(HKEY key);
 
-namespace compat {
+namespace lark_win32 {
 
 // Points the registry at another file (tests, portable set-ups); an empty path restores the default.
 void SetRegistryFile(const std::string& path);
 // The file the registry calls use now.
 std::string RegistryFile();
 
-}  // namespace compat
+}  // namespace lark_win32

@@ -524,11 +524,11 @@ int ShowCursor(BOOL show) {
 
 // ---- the SDL side ----
 
-SDL_Window* larkWindowSDL(HWND w) { return IsLive(w) ? w->sdl : nullptr; }
+SDL_Window* lark_win32::WindowSDL(HWND w) { return IsLive(w) ? w->sdl : nullptr; }
 
-void* larkWindowGL(HWND w) { return IsLive(w) ? w->gl : nullptr; }
+void* lark_win32::WindowGL(HWND w) { return IsLive(w) ? w->gl : nullptr; }
 
-BOOL larkResizeWindow(HWND w, int width, int height) {
+BOOL lark_win32::ResizeWindow(HWND w, int width, int height) {
   if (!IsLive(w) || width <= 0 || height <= 0) return FALSE;
   Uint32 fullscreen = SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (fullscreen) {
@@ -550,4 +550,4 @@ BOOL larkResizeWindow(HWND w, int width, int height) {
   return TRUE;
 }
 
-HWND larkWindowFromSDL(uint32_t sdlWindowId) { return FromSdlId(sdlWindowId); }
+HWND lark_win32::WindowFromSDL(uint32_t sdlWindowId) { return FromSdlId(sdlWindowId); }

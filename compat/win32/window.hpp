@@ -1,7 +1,7 @@
 // Windows, the message queue, window timers, mouse capture, focus and the cursor over SDL2.
 //
 // One SDL window per HWND, created with an OpenGL 3.3 core context (the Direct3D stand-in renders into it;
-// larkWindowSDL/larkWindowGL give both for a handle). SDL_VIDEODRIVER=offscreen runs without a display.
+// lark_win32::WindowSDL/lark_win32::WindowGL give both for a handle). SDL_VIDEODRIVER=offscreen runs without a display.
 //
 // Message order, as the game relies on it:
 // - CreateWindowExA sends WM_CREATE (the handle is valid inside it), then WM_SIZE with the client size.
@@ -194,13 +194,16 @@ int ShowCursor(BOOL show);
 
 // ---- the SDL side ----
 
-SDL_Window* larkWindowSDL(HWND window);
+namespace lark_win32 {
+SDL_Window* WindowSDL(HWND window);
 // The OpenGL 3.3 core context of the window (an SDL_GLContext), current on the main thread; null when the
 // system could not make one.
-void* larkWindowGL(HWND window);
+void* WindowGL(HWND window);
 // Gives the window a new client size (the Direct3D stand-in calls it when a device reset changes the back
 // buffer's size); a full-screen window also takes that display mode where the system offers it. The change
 // reaches the window procedure as WM_SIZE.
-BOOL larkResizeWindow(HWND window, int width, int height);
+BOOL ResizeWindow(HWND window, int width, int height);
 // The window whose SDL window id this is (for event filters of the other stand-ins); 0 if none.
-HWND larkWindowFromSDL(uint32_t sdlWindowId);
+HWND WindowFromSDL(uint32_t sdlWindowId);
+}  // namespace lark_win32
+

@@ -329,13 +329,13 @@ TEST_F(PakTest, TextConversion) {
 
 class DiskTest : public testing::Test {
  protected:
-  void TearDown() override { compat::SetWriteFileHook({}); }
+  void TearDown() override { lark_win32::SetWriteFileHook({}); }
   lark_test::ScratchDir dir_{"disktest"};
 };
 
 TEST_F(DiskTest, SaveWritesPiecesOf16MegabytesAndReplacesAtomically) {
   std::vector<DWORD> pieces;
-  compat::SetWriteFileHook([&](DWORD n) {
+  lark_win32::SetWriteFileHook([&](DWORD n) {
     pieces.push_back(n);
     return true;
   });
@@ -354,7 +354,7 @@ TEST_F(DiskTest, FailedSaveKeepsThePreviousFile) {
   std::string file = dir_.File("memcard.raw");
   WriteBytes(file, FromString("previous progress"));
   int calls = 0;
-  compat::SetWriteFileHook([&](DWORD) { return ++calls < 2; });  // the second piece fails
+  lark_win32::SetWriteFileHook([&](DWORD) { return ++calls < 2; });  // the second piece fails
   Bytes data(20u << 20, 7);
   lark_test::LogCapture log;
   EXPECT_FALSE(sSaveFile(file.c_str(), data.data(), sInt(data.size())));
@@ -420,7 +420,7 @@ TEST_F(DiskTest, ReadDirRecords) {
 
 TEST_F(DiskTest, InstallDirFromTheRegistry) {
   KeepCurrentDir keep;
-  compat::SetRegistryFile(dir_.File("registry.ini"));
+  lark_win32::SetRegistryFile(dir_.File("registry.ini"));
   fs::create_directory(dir_.File("game"));
   sChar before[sCURRENT_DIR_SIZE];
   ASSERT_TRUE(sGetCurrentDir(before));
@@ -439,14 +439,14 @@ TEST_F(DiskTest, InstallDirFromTheRegistry) {
   sSetInstallDir();
   ASSERT_TRUE(sGetCurrentDir(now));
   EXPECT_EQ(fs::path(now), fs::canonical(target));
-  compat::SetRegistryFile("");
+  lark_win32::SetRegistryFile("");
 }
 
 TEST_F(DiskTest, FindProjectTriesTheDrivesInOrder) {
   KeepCurrentDir keep;
   for (char d : {'C', 'D', 'E', 'F'}) {
     fs::create_directories(dir_.File(std::string("drive") + d));
-    compat::SetDriveFolder(d, dir_.File(std::string("drive") + d));
+    lark_win32::SetDriveFolder(d, dir_.File(std::string("drive") + d));
   }
   fs::create_directories(dir_.File("driveE/ZuV/lark/CheckOut"));
   fs::create_directories(dir_.File("driveF/ZuV/lark"));
@@ -457,7 +457,7 @@ TEST_F(DiskTest, FindProjectTriesTheDrivesInOrder) {
   log.Clear();
   sFindProject("other");
   EXPECT_EQ(log.Text(), "can't find project <other>Changing to directory <F:/ZuV/other>\n");
-  for (char d : {'C', 'D', 'E', 'F'}) compat::SetDriveFolder(d, "");
+  for (char d : {'C', 'D', 'E', 'F'}) lark_win32::SetDriveFolder(d, "");
 }
 
 }  // namespace

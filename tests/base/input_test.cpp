@@ -23,9 +23,9 @@ constexpr sU32 B = sKEYQ_BREAK;
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousClock_ = larkSetClock(TestClock);
+    previousClock_ = lark_win32::SetClock(TestClock);
     gNow = 1000;
-    ASSERT_TRUE(larkSetKeyboardLayout("fixed"));
+    ASSERT_TRUE(lark_dinput::SetKeyboardLayout("fixed"));
     sShellVars = sShellState{};
     WindowFlags = 0;
     sShellVars.Window = lark_test::OpenPlainWindow(320, 240);
@@ -37,14 +37,14 @@ class InputTest : public ::testing::Test {
     if (sShellVars.Window) DestroyWindow(sShellVars.Window);
     Pump();
     sShellVars = sShellState{};
-    larkInputSetScript(nullptr);
-    larkSetKeyboardLayout("system");
-    larkSetClock(previousClock_);
+    lark_dinput::InputSetScript(nullptr);
+    lark_dinput::SetKeyboardLayout("system");
+    lark_win32::SetClock(previousClock_);
   }
 
   // Sets the script (times from now) and opens the devices.
   void Start(const char* script) {
-    ASSERT_EQ(larkInputSetScript(script), nullptr);
+    ASSERT_EQ(lark_dinput::InputSetScript(script), nullptr);
     sInitInput();
   }
   static void Pump() { lark_test::PumpMessages(); }
@@ -66,7 +66,7 @@ class InputTest : public ::testing::Test {
   }
 
  private:
-  larkClockFn previousClock_ = nullptr;
+  lark_win32::ClockFn previousClock_ = nullptr;
 };
 
 using Codes = std::vector<sU32>;

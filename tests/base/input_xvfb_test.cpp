@@ -131,7 +131,7 @@ class InputXvfb : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // SDL's X11 driver would keep a connection to the session bus open until the process ends.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    larkSetKeyboardLayout("system");
+    lark_dinput::SetKeyboardLayout("system");
     dpy = x.OpenDisplay(server.Display().c_str());
     ASSERT_NE(dpy, nullptr);
     sShellVars = sShellState{};
@@ -151,7 +151,7 @@ class InputXvfb : public ::testing::Test {
   void Open(HWND w) {
     ASSERT_NE(w, nullptr);
     window = sShellVars.Window = w;
-    SDL_Window* sdl = larkWindowSDL(window);
+    SDL_Window* sdl = lark_win32::WindowSDL(window);
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl, &wx, &wy);
     x.FakeMotionEvent(dpy, 0, wx + 100, wy + 100, 0);

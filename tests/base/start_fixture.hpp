@@ -119,7 +119,7 @@ class ShellTest : public ::testing::Test {
   RecordingApp app;
 
   void SetUp() override {
-    previousClock_ = larkSetClock(FakeClock);
+    previousClock_ = lark_win32::SetClock(FakeClock);
     gFakeNow = 1000;
     gHookCalls.clear();
     sHooks = sDefaultStartHooks();
@@ -138,11 +138,11 @@ class ShellTest : public ::testing::Test {
     }
     sApp = nullptr;
     sHooks = sDefaultStartHooks();
-    larkSetClock(previousClock_);
+    lark_win32::SetClock(previousClock_);
   }
 
  private:
-  larkClockFn previousClock_ = nullptr;
+  lark_win32::ClockFn previousClock_ = nullptr;
 };
 
 }  // namespace lark_test

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cfenv>
 
-#include "base/_sound.hpp"
+#include "base/media/sound.hpp"
 #include "base/_startpc.hpp"
 #include "compat/dsound/dsound.hpp"
 #include "compat/win32/process.hpp"
@@ -205,7 +205,7 @@ class Startup : public lark_test::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    larkSetClock(nullptr);  // the real clock: the window's timer and the steps run for real
+    lark_win32::SetClock(nullptr);  // the real clock: the window's timer and the steps run for real
     AppState = 0;
   }
 };
@@ -242,7 +242,7 @@ TEST_F(Startup, RunsFramesThenShutsDownInOrder) {
   EXPECT_NE(log.find("WM_ACTIVATE 1\n-> pause 0\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("forgotten Fonts"), std::string::npos);
   EXPECT_EQ(sShellVars.Window, nullptr);
-  EXPECT_EQ(larkTimePeriodDepth(), 0);
+  EXPECT_EQ(lark_win32::TimePeriodDepth(), 0);
   EXPECT_EQ(sFontTableCount(), 0);
   EXPECT_FALSE(IsWindow(GetFocus()));
 }
@@ -324,7 +324,7 @@ TEST_F(Startup, AFatalErrorInAFrameEndsWithCodeOneAfterOnExit) {
   app.onInit = [] { CreateMainWindow("wendrix", 160, 120, 0, kWindowed); };
   app.onFrame = [] { sFatal("frame %d broke", 3); };
   app.onExit = [] { std::fputs("<exit ran>\n", stderr); };
-  larkSetMessageBoxToStderr(true);
+  lark_win32::SetMessageBoxToStderr(true);
   char cmd[] = "";
   EXPECT_EXIT(WinMain(nullptr, nullptr, cmd, SW_SHOW), ::testing::ExitedWithCode(1),
               "frame 3 broke\n<exit ran>\nCritical Error: frame 3 broke");
@@ -371,7 +371,7 @@ TEST_F(Startup, AFatalErrorEndsWhileTheSoundThreadRuns) {
       Sleep(50);  // the sound thread is in its loop by now
       frame();
     };
-    larkSetMessageBoxToStderr(true);
+    lark_win32::SetMessageBoxToStderr(true);
     DSoundSetSink(DSoundSink::Null, nullptr, true);
     char cmd[] = "";
     EXPECT_EXIT(WinMain(nullptr, nullptr, cmd, SW_SHOW), ::testing::ExitedWithCode(1), c.expected);

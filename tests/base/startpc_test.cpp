@@ -78,9 +78,9 @@ TEST(Cpu, ThisMachineHasTheBasicsOfX86_64) {
 
 TEST(Fonts, EqualDescriptorsShareOneFont) {
   lark_test::LogCapture log;
-  int before = larkLiveFontCount();
+  int before = lark_win32::LiveFontCount();
   FontTableInit();
-  EXPECT_EQ(larkLiveFontCount(), before + 1);
+  EXPECT_EQ(lark_win32::LiveFontCount(), before + 1);
 
   sFontDesc a, b, c;
   a.Face = b.Face = c.Face = "verdana";
@@ -92,10 +92,10 @@ TEST(Fonts, EqualDescriptorsShareOneFont) {
   c.Create();
   EXPECT_EQ(a.Font, b.Font);
   EXPECT_NE(a.Font, c.Font);
-  EXPECT_EQ(larkLiveFontCount(), before + 3);
+  EXPECT_EQ(lark_win32::LiveFontCount(), before + 3);
   EXPECT_EQ(sFontTableCount(), 4);
 
-  const LOGFONTA* lf = larkFontDescription(c.Font);
+  const LOGFONTA* lf = lark_win32::FontDescription(c.Font);
   ASSERT_NE(lf, nullptr);
   EXPECT_EQ(lf->lfHeight, -20);
   EXPECT_EQ(lf->lfEscapement, 900);  // a quarter turn in tenths of degrees
@@ -104,15 +104,15 @@ TEST(Fonts, EqualDescriptorsShareOneFont) {
   HFONT shared = a.Font;
   a.Release();
   EXPECT_EQ(a.Font, nullptr);
-  EXPECT_NE(larkFontDescription(shared), nullptr);
+  EXPECT_NE(lark_win32::FontDescription(shared), nullptr);
   b.Release();
-  EXPECT_EQ(larkFontDescription(shared), nullptr);
+  EXPECT_EQ(lark_win32::FontDescription(shared), nullptr);
   a.Release();  // no font: ignored
 
   FontTableExit();
   EXPECT_EQ(log.Text(), "1 forgotten Fonts!");
   c.Release();
-  EXPECT_EQ(larkLiveFontCount(), before);
+  EXPECT_EQ(lark_win32::LiveFontCount(), before);
 }
 
 TEST(Fonts, DescriptionOfTheGdiFont) {
@@ -123,7 +123,7 @@ TEST(Fonts, DescriptionOfTheGdiFont) {
   d.Angle = 0x18000;  // only the low 16 bits count: half a turn
   d.Flags = sFONT_ITALIC | sFONT_BOLD;
   d.Create();
-  const LOGFONTA* lf = larkFontDescription(d.Font);
+  const LOGFONTA* lf = lark_win32::FontDescription(d.Font);
   ASSERT_NE(lf, nullptr);
   EXPECT_EQ(lf->lfWidth, 7);
   EXPECT_EQ(lf->lfEscapement, 1800);
@@ -162,7 +162,7 @@ class Memcard : public ::testing::Test {
   std::filesystem::path previous = std::filesystem::current_path();
   void SetUp() override { std::filesystem::current_path(dir.Path()); }
   void TearDown() override {
-    compat::SetWriteFileHook({});
+    lark_win32::SetWriteFileHook({});
     std::filesystem::current_path(previous);
   }
   static std::string Contents() {
@@ -204,10 +204,10 @@ TEST_F(Memcard, AShortCardIsReportedByItsCount) {
 TEST_F(Memcard, AFailedWriteKeepsThePreviousCard) {
   const char old[] = "previous card";
   ASSERT_EQ(sMemcardSave(old, sizeof old - 1, 0, 0, 0), sMEMCARD_OK);
-  compat::SetWriteFileHook([](DWORD) { return false; });
+  lark_win32::SetWriteFileHook([](DWORD) { return false; });
   const char fresh[] = "new card that will not fit";
   EXPECT_EQ(sMemcardSave(fresh, sizeof fresh - 1, 0, 0, 0), sMEMCARD_READFAIL);
-  compat::SetWriteFileHook({});
+  lark_win32::SetWriteFileHook({});
   EXPECT_EQ(Contents(), "previous card");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }

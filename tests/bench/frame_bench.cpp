@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "tests/base/render_scene.hpp"
+#include "tests/base/render/render_scene.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/_dxt.hpp"
-#include "base/_quant.hpp"
+#include "base/bitmap/dxt.hpp"
+#include "base/bitmap/quant.hpp"
 
 namespace {
 

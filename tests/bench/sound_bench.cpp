@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/_sound.hpp"
+#include "base/media/sound.hpp"
 #include "compat/dsound/dsound.hpp"
 #include "tools/gen_sound.hpp"
 

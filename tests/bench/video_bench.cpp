@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/_video.hpp"
+#include "base/media/video.hpp"
 #include "compat/d3d9/fake.hpp"
 #include "compat/win32/clock.hpp"
 #include "tests/support/video_device.hpp"
@@ -39,7 +39,7 @@ void Frames(benchmark::State& state, D3DFORMAT format) {
   lark_d3d9::FakeDirect3D9 fake;
   fake.checkFormat = [format](DWORD, D3DRESOURCETYPE, D3DFORMAT f) { return f == format ? D3D_OK : D3DERR_NOTAVAILABLE; };
   IDirect3DDevice9* dev = lark_test::MakeVideoDevice(fake);
-  larkClockFn previous = larkSetClock(Now);
+  lark_win32::ClockFn previous = lark_win32::SetClock(Now);
   {
     sVideo_ video;
     video.Open(ClipPath().c_str(), 0);
@@ -55,7 +55,7 @@ void Frames(benchmark::State& state, D3DFORMAT format) {
     }
     state.SetItemsProcessed(state.iterations());
   }
-  larkSetClock(previous);
+  lark_win32::SetClock(previous);
   lark_test::ReleaseVideoDevice(dev);
 }
 

@@ -397,7 +397,7 @@ TEST(GlDeviceWindow, RendersIntoTheWindowLayersContext) {
   ASSERT_NE(RegisterClassA(&wc), 0);
   HWND hwnd = CreateWindowExA(0, "d3d9test", "t", WS_POPUP, 0, 0, 96, 64, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
-  ASSERT_NE(larkWindowGL(hwnd), nullptr);
+  ASSERT_NE(lark_win32::WindowGL(hwnd), nullptr);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);
   D3DPRESENT_PARAMETERS p{};
@@ -409,7 +409,7 @@ TEST(GlDeviceWindow, RendersIntoTheWindowLayersContext) {
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
   EXPECT_EQ(p.BackBufferWidth, 96u);  // the client area
   EXPECT_EQ(p.BackBufferHeight, 64u);
-  EXPECT_EQ(SDL_GL_GetCurrentContext(), larkWindowGL(hwnd));
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), lark_win32::WindowGL(hwnd));
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF224466, 1.0f, 0);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   p.BackBufferWidth = 120;

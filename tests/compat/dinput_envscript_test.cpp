@@ -16,7 +16,7 @@ TEST(DInputEnvScript, TheNamedFileIsPlayed) {
   void* out = nullptr;
   ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr), DI_OK);
   auto* di = static_cast<LPDIRECTINPUT8A>(out);
-  EXPECT_TRUE(larkInputScriptPending());
+  EXPECT_TRUE(lark_dinput::InputScriptPending());
   DIDEVICEINSTANCEA first = {};
   di->EnumDevices(
       DI8DEVCLASS_GAMECTRL,
@@ -33,7 +33,7 @@ TEST(DInputEnvScript, TheNamedFileIsPlayed) {
   DIJOYSTATE2 s;
   ASSERT_EQ(pad->GetDeviceState(sizeof s, &s), DI_OK);
   EXPECT_EQ(s.rgbButtons[3], 0x80);
-  EXPECT_FALSE(larkInputScriptPending());
+  EXPECT_FALSE(lark_dinput::InputScriptPending());
   pad->Release();
   di->Release();
 }
@@ -47,6 +47,6 @@ TEST(DInputEnvScript, ABrokenFileIsReportedAndIgnored) {
   ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &out, nullptr), DI_OK);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("bad.txt: line 2: key needs 'down' or 'up'"), std::string::npos) << err;
-  EXPECT_FALSE(larkInputScriptPending());
+  EXPECT_FALSE(lark_dinput::InputScriptPending());
   static_cast<LPDIRECTINPUT8A>(out)->Release();
 }

@@ -31,7 +31,7 @@ class DInputTest : public ::testing::Test {
     di = static_cast<LPDIRECTINPUT8A>(out);
   }
   void TearDown() override {
-    larkInputSetScript(nullptr);
+    lark_dinput::InputSetScript(nullptr);
     if (di) di->Release();
     DestroyWindow(window);
     Pump();
@@ -71,7 +71,7 @@ class DInputTest : public ::testing::Test {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.windowID = SDL_GetWindowID(larkWindowSDL(window));
+    e.window.windowID = SDL_GetWindowID(lark_win32::WindowSDL(window));
     SDL_PushEvent(&e);
     Pump();
   }
@@ -218,7 +218,7 @@ BOOL CollectDevice(const DIDEVICEINSTANCEA* d, LPVOID context) {
 }
 
 TEST_F(DInputTest, ScriptPadAxesScaleToTheRangeAndHatsGiveAngles) {
-  ASSERT_EQ(larkInputSetScript("0 pad 2 axis 0 -32768\n0 pad 2 axis 1 32767\n0 pad 2 axis 2 0\n"
+  ASSERT_EQ(lark_dinput::InputSetScript("0 pad 2 axis 0 -32768\n0 pad 2 axis 1 32767\n0 pad 2 axis 2 0\n"
                                "0 pad 2 button 5 down\n0 pad 2 hat 0 down-left\n"),
             nullptr);
   std::vector<DIDEVICEINSTANCEA> pads;
@@ -279,8 +279,8 @@ TEST(DInputKeys, ScancodesNamesAndTheFixedLayout) {
   EXPECT_EQ(KeyIndexFromName("0x100"), 0);
   EXPECT_EQ(KeyIndexFromName("NOSUCHKEY"), 0);
 
-  ASSERT_TRUE(larkSetKeyboardLayout("fixed"));
-  EXPECT_FALSE(larkSetKeyboardLayout("klingon"));
+  ASSERT_TRUE(lark_dinput::SetKeyboardLayout("fixed"));
+  EXPECT_FALSE(lark_dinput::SetKeyboardLayout("klingon"));
   EXPECT_EQ(VkKeyScanA('a'), 'A');
   EXPECT_EQ(VkKeyScanA('A'), 0x100 | 'A');
   EXPECT_EQ(VkKeyScanA('@'), 0x600 | 'Q');
@@ -290,7 +290,7 @@ TEST(DInputKeys, ScancodesNamesAndTheFixedLayout) {
   EXPECT_EQ(MapVirtualKeyA('Z', MAPVK_VK_TO_VSC), 0x15u);  // QWERTZ
   EXPECT_EQ(MapVirtualKeyA(0x15, MAPVK_VSC_TO_VK), UINT('Z'));
   EXPECT_EQ(MapVirtualKeyA(0x07, MAPVK_VK_TO_VSC), 0u);
-  larkSetKeyboardLayout("system");
+  lark_dinput::SetKeyboardLayout("system");
   EXPECT_EQ(MapVirtualKeyA(VkKeyScanA('a') & 0xFF, MAPVK_VK_TO_VSC), 0x1Eu);
 }
 
@@ -330,11 +330,11 @@ TEST(DInputScript, FaultsNameTheLine) {
   EXPECT_EQ((std::vector<int>{int(events[2].time), events[2].a, events[2].b, events[2].c}),
             (std::vector<int>{7, 1, 2, 31500}));
   // A rejected script leaves the one in use.
-  EXPECT_STREQ(larkInputSetScript("0 key down A\n"), nullptr);
-  EXPECT_STREQ(larkInputSetScript("0 bad\n"), "line 1: unknown event 'bad'");
-  EXPECT_TRUE(larkInputScriptPending());
-  larkInputSetScript(nullptr);
-  EXPECT_FALSE(larkInputScriptPending());
+  EXPECT_STREQ(lark_dinput::InputSetScript("0 key down A\n"), nullptr);
+  EXPECT_STREQ(lark_dinput::InputSetScript("0 bad\n"), "line 1: unknown event 'bad'");
+  EXPECT_TRUE(lark_dinput::InputScriptPending());
+  lark_dinput::InputSetScript(nullptr);
+  EXPECT_FALSE(lark_dinput::InputScriptPending());
 }
 
 }  // namespace

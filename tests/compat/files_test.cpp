@@ -27,7 +27,7 @@ class FilesTest : public testing::Test {
 TEST_F(FilesTest, PathMapping) {
   fs::create_directories(dir_.File("Gfx/Font"));
   Touch(dir_.File("Gfx/Font/Font1.SCL"));
-  compat::SetDriveFolder('c', dir_.Path());
+  lark_win32::SetDriveFolder('c', dir_.Path());
   struct Case {
     std::string in, out;
   } cases[] = {
@@ -37,14 +37,14 @@ TEST_F(FilesTest, PathMapping) {
       {"c:/gfx/font/new.bin", dir_.File("Gfx/Font/new.bin")},                      // new file: name as given
       {"c:/gfx/missing/new.bin", dir_.File("Gfx/missing/new.bin")},
   };
-  for (const auto& c : cases) EXPECT_EQ(compat::MapPath(c.in.c_str()), c.out) << c.in;
-  compat::SetDriveFolder('C', "");
+  for (const auto& c : cases) EXPECT_EQ(lark_win32::MapPath(c.in.c_str()), c.out) << c.in;
+  lark_win32::SetDriveFolder('C', "");
   fs::path saved = fs::current_path();
   fs::current_path(dir_.Path());
-  EXPECT_EQ(compat::MapPath("gfx\\FONT\\font1.scl"), "Gfx/Font/Font1.SCL");  // relative to the current folder
+  EXPECT_EQ(lark_win32::MapPath("gfx\\FONT\\font1.scl"), "Gfx/Font/Font1.SCL");  // relative to the current folder
   fs::current_path(saved);
   const char* tmp = std::getenv("TMPDIR");
-  EXPECT_EQ(compat::MapPath("d:\\Temp\\ski0001.bmp"), std::string(tmp && *tmp ? tmp : "/tmp") + "/ski0001.bmp");
+  EXPECT_EQ(lark_win32::MapPath("d:\\Temp\\ski0001.bmp"), std::string(tmp && *tmp ? tmp : "/tmp") + "/ski0001.bmp");
 }
 
 TEST_F(FilesTest, CreateReadWriteSeek) {

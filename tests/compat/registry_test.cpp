@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 class RegistryTest : public testing::Test {
  protected:
-  void SetUp() override { compat::SetRegistryFile(dir_.File("cfg/registry.ini")); }
-  void TearDown() override { compat::SetRegistryFile(""); }
+  void SetUp() override { lark_win32::SetRegistryFile(dir_.File("cfg/registry.ini")); }
+  void TearDown() override { lark_win32::SetRegistryFile(""); }
   std::string FileText() {
     std::ifstream in(dir_.File("cfg/registry.ini"));
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -34,7 +34,7 @@ class RegistryTest : public testing::Test {
 };
 
 TEST_F(RegistryTest, ValuesPersistInTheFile) {
-  EXPECT_EQ(compat::RegistryFile(), dir_.File("cfg/registry.ini"));
+  EXPECT_EQ(lark_win32::RegistryFile(), dir_.File("cfg/registry.ini"));
   HKEY key;
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Larkfell", 0, KEY_READ, &key), LONG(ERROR_FILE_NOT_FOUND));
   DWORD disp = 0;

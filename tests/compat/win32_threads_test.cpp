@@ -100,12 +100,12 @@ TEST(Win32Clock, IsReplaceableAndWrapsAt32Bits) {
   DWORD a = timeGetTime();
   Sleep(2);
   EXPECT_GE(DWORD(timeGetTime() - a), 2u);
-  larkClockFn previous = larkSetClock(Fake);
+  lark_win32::ClockFn previous = lark_win32::SetClock(Fake);
   gNow = 0xFFFFFFFFu;
   EXPECT_EQ(timeGetTime(), 0xFFFFFFFFu);
   gNow += 2;
   EXPECT_EQ(timeGetTime(), 1u);
-  larkSetClock(previous);
+  lark_win32::SetClock(previous);
   EXPECT_NE(timeGetTime(), 1u);
 }
 

@@ -93,9 +93,9 @@ TEST_F(Win32Window, CreationSendsCreateThenSizeAndShowingActivates) {
   GetClientRect(w, &r);
   EXPECT_EQ(r.right, 320);
   EXPECT_EQ(r.bottom, 200);
-  ASSERT_NE(larkWindowSDL(w), nullptr);
-  EXPECT_EQ(larkWindowFromSDL(SDL_GetWindowID(larkWindowSDL(w))), w);
-  EXPECT_NE(larkWindowGL(w), nullptr);  // an OpenGL 3.3 core context
+  ASSERT_NE(lark_win32::WindowSDL(w), nullptr);
+  EXPECT_EQ(lark_win32::WindowFromSDL(SDL_GetWindowID(lark_win32::WindowSDL(w))), w);
+  EXPECT_NE(lark_win32::WindowGL(w), nullptr);  // an OpenGL 3.3 core context
   EXPECT_EQ(GetFocus(), nullptr);
 
   gSeen.clear();
@@ -144,7 +144,7 @@ TEST_F(Win32Window, DestroyDropsTheWindowsMessagesAndTimers) {
   EXPECT_TRUE(DestroyWindow(w));
   EXPECT_EQ(gSeen, std::vector<std::string>{"destroy"});
   EXPECT_FALSE(IsWindow(w));
-  EXPECT_EQ(larkWindowSDL(w), nullptr);
+  EXPECT_EQ(lark_win32::WindowSDL(w), nullptr);
   SDL_Delay(3);
   MSG m;
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
@@ -154,7 +154,7 @@ TEST_F(Win32Window, DestroyDropsTheWindowsMessagesAndTimers) {
 TEST_F(Win32Window, SdlEventsBecomeMessages) {
   w = Make(100, 80);
   gSeen.clear();
-  Uint32 id = SDL_GetWindowID(larkWindowSDL(w));
+  Uint32 id = SDL_GetWindowID(lark_win32::WindowSDL(w));
   SDL_Event e = {};
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = id;
@@ -194,7 +194,7 @@ TEST_F(Win32Window, ResizingReportsTheNewClientSize) {
     w = Make(320, 240, style);
     ASSERT_NE(w, nullptr);
     gSeen.clear();
-    EXPECT_TRUE(larkResizeWindow(w, 640, 480));
+    EXPECT_TRUE(lark_win32::ResizeWindow(w, 640, 480));
     EXPECT_EQ(Next(), "size 0 640x480");
     RECT r;
     GetClientRect(w, &r);
@@ -206,17 +206,17 @@ TEST_F(Win32Window, ResizingReportsTheNewClientSize) {
 }
 
 TEST(Win32Process, MessageBoxFallsBackToStderr) {
-  larkSetMessageBoxToStderr(true);  // also under a display
+  lark_win32::SetMessageBoxToStderr(true);  // also under a display
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "out of snow", "Critical Error", MB_OK), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Critical Error: out of snow\n");
-  larkSetMessageBoxToStderr(false);
+  lark_win32::SetMessageBoxToStderr(false);
 }
 
 TEST(Win32Process, CommandLineQuotesWordsWithBlanks) {
   char a0[] = "larkfell", a1[] = "-m", a2[] = "my card", a3[] = "", a4[] = "-r";
   char* argv[] = {a0, a1, a2, a3, a4};
-  larkSetCommandLine(5, argv);
+  lark_win32::SetCommandLine(5, argv);
   EXPECT_STREQ(GetCommandLineA(), "-m \"my card\" \"\" -r");
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "base/_network.hpp"
+#include "base/net/network.hpp"
 #include "compat/win32/clock.hpp"
 #include "compat/winsock/winsock2.hpp"
 
@@ -32,7 +32,7 @@ class Data : public sNetSharedData {
 struct Setup {
   Setup() {
     sSetLogSink(Quiet);
-    larkSetClock(Clock);
+    lark_win32::SetClock(Clock);
     lark_winsock::SetLoopbackOnly(true);
     sNetSettings s;
     s.GamePort = 0;

@@ -28,9 +28,9 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] |
 
 FakeSoundClock::FakeSoundClock(uint32_t start) {
   gNow = start;
-  previous_ = larkSetClock(FakeNow);
+  previous_ = lark_win32::SetClock(FakeNow);
 }
-FakeSoundClock::~FakeSoundClock() { larkSetClock(previous_); }
+FakeSoundClock::~FakeSoundClock() { lark_win32::SetClock(previous_); }
 void FakeSoundClock::Set(uint32_t ms) { gNow = ms; }
 void FakeSoundClock::Advance(uint32_t ms) { gNow += ms; }
 

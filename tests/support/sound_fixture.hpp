@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/_sound.hpp"
+#include "base/media/sound.hpp"
 #include "compat/dsound/dsound.hpp"
 
 namespace lark_test {

@@ -2,7 +2,7 @@
 // only: the benchmarks use it too).
 #pragma once
 
-#include "base/_device.hpp"
+#include "base/render/device.hpp"
 #include "compat/d3d9/fake.hpp"
 #include "tests/support/d3d9_params.hpp"
 
