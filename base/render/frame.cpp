@@ -258,6 +258,8 @@ void TimingMarker(sU32 color) {
   n++;
 }
 
+void CountFrameStep() { sStatsCurrent.Words[sST_TICKS]++; }
+
 void CopyFrameStats(sFrameStats* out) {
   *out = sStatsPrevious;
   sU32* w = out->Words;
