@@ -512,6 +512,7 @@ void PaintDrawList() {
     sGEOCHECK(dev->SetPixelShader(nullptr));
     D3DMATERIAL9 m = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f};
     sGEOCHECK(dev->SetMaterial(&m));
+    sMtrl.MaterialColors = false;
     ApplyLightPreset(0);
     gLight = sLIGHT_PRESET;
     sGEOCHECK(dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
