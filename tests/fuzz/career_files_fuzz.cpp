@@ -7,8 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/_file.hpp"
 #include "game/menu.hpp"
 #include "game/menu/datafile.hpp"
+#include "game/menu/jumperfiles.hpp"
+#include "game/skijumper.hpp"
 #include "tests/fuzz/fuzz.hpp"
 
 namespace {
@@ -18,8 +21,8 @@ void Quiet(const sChar* text) { lark_fuzz::Log(text); }
 }  // namespace
 
 extern "C" void LarkFuzzSeeds() {
-  const char* const files[] = {"trainer_pl_u.txt", "wachser_pl_u.txt", "ereignisse_pl_u.txt",
-                               "sponsoren_pl_u.txt", "wachssorten_u.txt"};
+  const char* const files[] = {"trainer_pl_u.txt",   "wachser_pl_u.txt",  "ereignisse_pl_u.txt",
+                               "sponsoren_pl_u.txt", "wachssorten_u.txt", "computergegner_pl_u.txt"};
   for (const auto& f : lark_fuzz::DataSetFiles({".txt"}))
     for (size_t k = 0; k < sizeof(files) / sizeof(files[0]); k++)
       if (f.name.size() >= std::string(files[k]).size() &&
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.SetText(text.data());
   lark_fuzz::Refusable([&] {
     f.SkipHeader();
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
       case 0: {
         auto a = std::make_unique<sTrainer[]>(sTRAINER_COUNT);
         auto b = std::make_unique<sTrainer[]>(sTRAINER_COUNT);
@@ -71,9 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sReadSponsors(f, a.get(), b.get(), sSPONSOR_COUNT, n);
         break;
       }
-      default: {
+      case 4: {
         auto w = std::make_unique<sWaxKind[]>(sWAXKIND_COUNT);
         sReadWaxKinds(f, w.get(), sWAXKIND_COUNT);
+        break;
+      }
+      default: {
+        auto j = std::make_unique<sJumper[]>(sOPPONENT_COUNT);
+        sReadJumpers(f, "fuzz.txt", j.get(), sOPPONENT_COUNT, 1, 1);
         break;
       }
     }
