@@ -187,7 +187,9 @@ std::string FindSourceDir() {
   std::error_code ec;
   fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
   for (int up = 0; !ec && up < 5 && !dir.empty(); up++, dir = dir.parent_path()) {
-    if (fs::is_directory(dir / "data", ec) && fs::exists(dir / "CMakeLists.txt", ec)) return (dir / "data").string();
+    std::error_code missing;  // a folder without them is no error
+    if (fs::is_directory(dir / "data", missing) && fs::exists(dir / "CMakeLists.txt", missing))
+      return (dir / "data").string();
     if (dir == dir.root_path()) break;
   }
   return "data";
