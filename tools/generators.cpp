@@ -1,6 +1,7 @@
 // The generators of the free data set, in the order of their files in the packfiles. Each entry: name, function,
 // and the files or folders below data/ it reads. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
+#include "tools/gen_career.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_video.hpp"
 
@@ -20,6 +21,9 @@ const std::vector<Generator>& Generators() {
       {"about", About, {"larkfell.txt"}},
       {"sounds", Sounds},
       {"videos", Videos},
+      {"career", CareerFiles},
+      {"jumpers", JumperFiles},
+      {"hills", HillInfo},
   };
   return list;
 }
