@@ -21,9 +21,11 @@ const std::vector<Generator>& Generators() {
       {"about", About, {"larkfell.txt"}},
       {"sounds", Sounds},
       {"videos", Videos},
-      {"career", CareerFiles},
-      {"jumpers", JumperFiles},
-      {"hills", HillInfo},
+      {"career", CareerFiles,
+       {"career/trainers.txt", "career/technicians.txt", "career/events.txt", "career/sponsors.txt",
+        "career/waxes.txt"}},
+      {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
+      {"hills", HillInfo, {"career/hills.txt"}},
   };
   return list;
 }
