@@ -44,6 +44,10 @@ class sKeyTrackBase : public sObject {
   sU32 Word = 0;  // cleared when a track record is read
   sU32 Id = 0;
   sInt KeyCount = 0;
+
+ protected:
+  // Version (skipped) and key count; false when the keys cannot fit the record.
+  sBool ReadHead(sStream& s);
 };
 
 struct sTrackKey {

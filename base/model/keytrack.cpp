@@ -3,15 +3,20 @@
 
 sKeyTrack::~sKeyTrack() { delete[] Keys; }
 
-sBool sKeyTrack::Read(sStream& s) {
-  delete[] Keys;
-  Keys = nullptr;
+sBool sKeyTrackBase::ReadHead(sStream& s) {
   KeyCount = 0;
   Word = 0;
   s.ReadU32();
   sU32 count = s.ReadU32();
   if (s.Failed() || count > sU32(sKEYTRACK_MAXKEYS) || !s.Has(sInt(count) * 24)) return false;
   KeyCount = sInt(count);
+  return true;
+}
+
+sBool sKeyTrack::Read(sStream& s) {
+  delete[] Keys;
+  Keys = nullptr;
+  if (!ReadHead(s)) return false;
   Keys = KeyCount ? new sTrackKey[KeyCount]() : nullptr;
   for (sInt i = 0; i < KeyCount; i++) {
     Keys[i].Pos.Read(s);
@@ -39,12 +44,7 @@ sSpriteKeyTrack::~sSpriteKeyTrack() { delete[] Keys; }
 sBool sSpriteKeyTrack::Read(sStream& s) {
   delete[] Keys;
   Keys = nullptr;
-  KeyCount = 0;
-  Word = 0;
-  s.ReadU32();
-  sU32 count = s.ReadU32();
-  if (s.Failed() || count > sU32(sKEYTRACK_MAXKEYS) || !s.Has(sInt(count) * 24)) return false;
-  KeyCount = sInt(count);
+  if (!ReadHead(s)) return false;
   Keys = KeyCount ? new sBillboardVertex[KeyCount]() : nullptr;
   for (sInt i = 0; i < KeyCount; i++) {
     sVec3 pos;
