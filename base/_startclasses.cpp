@@ -49,6 +49,8 @@ void sInitClasses() {
 
 sU32 sBaseClassId(sInt index) { return index >= 0 && index < sBASECLASS_COUNT ? kBaseClasses[index].Id : 0; }
 
+sObject* sNewBaseClass(sInt index) { return sBaseClassBuilt(index) ? kBaseClasses[index].Make() : nullptr; }
+
 sBool sBaseClassBuilt(sInt index) {
   return index >= 0 && index < sBASECLASS_COUNT && kBaseClasses[index].Make != nullptr;
 }
