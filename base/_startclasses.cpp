@@ -2,6 +2,7 @@
 // that names them: a class joins by putting its factory in its row when it exists.
 #include "base/_start.hpp"
 
+#include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
 #include "base/_model.hpp"
 #include "base/_util.hpp"
@@ -27,7 +28,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler
     {sMakeId("UFNT"), nullptr},  // sBitmapFont
     {sMakeId("USTP"), nullptr},  // sPartTable
-    {sMakeId("UBOP"), nullptr},  // sBonePainter
+    {sMakeId("UBOP"), [] { return static_cast<sObject*>(new sBonePainter); }},
     {sMakeId("FXCT"), [] { return static_cast<sObject*>(new sKeySet); }},
     {sMakeId("WFNT"), nullptr},  // sUniFont
     {sMakeId("UPNT"), nullptr},  // sUniPainter
