@@ -7,6 +7,7 @@
 #include "base/render/material.hpp"
 #include "base/_object.hpp"
 #include "base/render/texture.hpp"
+#include "base/_unifont.hpp"
 
 namespace {
 
@@ -22,13 +23,13 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
     {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
-    {sMakeId("SPRH"), nullptr},  // sSpriteHandler
-    {sMakeId("UFNT"), nullptr},  // sBitmapFont
+    {sMakeId("SPRH"), [] { return static_cast<sObject*>(new sSpriteHandler); }},
+    {sMakeId("UFNT"), [] { return static_cast<sObject*>(new sBitmapFont); }},
     {sMakeId("USTP"), nullptr},  // sPartTable
     {sMakeId("UBOP"), nullptr},  // sBonePainter
     {sMakeId("FXCT"), nullptr},  // sKeySet
-    {sMakeId("WFNT"), nullptr},  // sUniFont
-    {sMakeId("UPNT"), nullptr},  // sUniPainter
+    {sMakeId("WFNT"), [] { return static_cast<sObject*>(new sUniFont); }},
+    {sMakeId("UPNT"), [] { return static_cast<sObject*>(new sUniPainter); }},
     {sMakeId("FC3D"), nullptr},  // sFCurve
     {sMakeId("HM3D"), nullptr},  // sHwMesh
     {sMakeId("MO3D"), nullptr},  // sModel
