@@ -2,6 +2,7 @@
 // that names them: a class joins by putting its factory in its row when it exists.
 #include "base/_start.hpp"
 
+#include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
@@ -26,7 +27,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("SPRH"), [] { return static_cast<sObject*>(new sSpriteHandler); }},
     {sMakeId("UFNT"), [] { return static_cast<sObject*>(new sBitmapFont); }},
     {sMakeId("USTP"), nullptr},  // sPartTable
-    {sMakeId("UBOP"), nullptr},  // sBonePainter
+    {sMakeId("UBOP"), [] { return static_cast<sObject*>(new sBonePainter); }},
     {sMakeId("FXCT"), nullptr},  // sKeySet
     {sMakeId("WFNT"), [] { return static_cast<sObject*>(new sUniFont); }},
     {sMakeId("UPNT"), [] { return static_cast<sObject*>(new sUniPainter); }},

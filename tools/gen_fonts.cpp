@@ -14,7 +14,7 @@
 namespace larkdata {
 namespace {
 
-const char* const kFontDir = "/usr/share/fonts/truetype/dejavu/";
+const std::string kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 // Code page 1250, 0x80-0xFF (0 where the page has no character).
 const unsigned kCp1250High[128] = {
@@ -90,8 +90,17 @@ const std::vector<FontFile>& FontFiles() {
   return list;
 }
 
-Bytes MakeBitmapFont(const FontStyle& style) {
-  const std::string path = kFontDir + style.file;
+std::string FontPath(const FontStyle& style) { return kFontDir + style.file; }
+
+std::vector<std::string> FontSources() {
+  std::vector<std::string> out;
+  for (const FontFile& f : FontFiles())
+    if (std::find(out.begin(), out.end(), FontPath(f.style)) == out.end()) out.push_back(FontPath(f.style));
+  return out;
+}
+
+Bytes MakeBitmapFont(const FontStyle& style, const std::string& fontPath) {
+  const std::string path = fontPath.empty() ? FontPath(style) : fontPath;
   FreeType ft;
   if (FT_Init_FreeType(&ft.lib)) throw DataError("FreeType does not start");
   if (FT_New_Face(ft.lib, path.c_str(), 0, &ft.face))
@@ -177,7 +186,11 @@ Bytes MakeBitmapFont(const FontStyle& style) {
 }
 
 void Fonts(DataSet& ds) {
-  for (const FontFile& f : FontFiles()) ds.Add(Pack::Main, f.name, MakeBitmapFont(f.style));
+  const std::vector<FontFile>& files = FontFiles();
+  for (size_t i = 0; i < files.size(); i++) {
+    ds.Add(Pack::Main, files[i].name, MakeBitmapFont(files[i].style, ds.SourcePath(FontPath(files[i].style))));
+    ds.Progress(int(i + 1), int(files.size()));
+  }
 }
 
 }  // namespace larkdata

@@ -26,8 +26,14 @@ const std::vector<FontFile>& FontFiles();
 // swapped letters, the Polish letters moved to cells 1-9 and 17-25.
 unsigned CellCodePoint(int cell);
 
-// The object file of one font ("UFNT" root, its texture, bitmap and material). Throws DataError.
-Bytes MakeBitmapFont(const FontStyle& style);
+// The system's path of a style's font file.
+std::string FontPath(const FontStyle& style);
+// Every font file the fonts read (the generator's sources).
+std::vector<std::string> FontSources();
+
+// The object file of one font ("UFNT" root, its texture, bitmap and material) from the font file at path
+// (FontPath of the style when empty). Throws DataError.
+Bytes MakeBitmapFont(const FontStyle& style, const std::string& path = "");
 
 class DataSet;
 void Fonts(DataSet& ds);

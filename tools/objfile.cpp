@@ -9,7 +9,11 @@
 
 namespace larkdata {
 
-ObjectBroker::ObjectBroker() {
+namespace {
+std::recursive_mutex gBrokerLock;
+}  // namespace
+
+ObjectBroker::ObjectBroker() : lock_(gBrokerLock) {
   if (!sTheBroker) own_ = new sBroker;
 }
 

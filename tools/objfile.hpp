@@ -2,6 +2,7 @@
 // (a sprite handler with one material and texture per sprite picture).
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "base/_types.hpp"
@@ -15,7 +16,8 @@ class GSMultiMtrl;
 namespace larkdata {
 
 // A broker for making objects in a generator: the broker of the run, or one of its own while this lives
-// when there is none. Make it before the objects, so that the broker tracks them.
+// when there is none. Make it before the objects, so that the broker tracks them. The broker is one for the
+// process while generators run on several threads: one ObjectBroker at a time holds it (others wait).
 class ObjectBroker {
  public:
   ObjectBroker();
@@ -24,6 +26,7 @@ class ObjectBroker {
   ObjectBroker& operator=(const ObjectBroker&) = delete;
 
  private:
+  std::unique_lock<std::recursive_mutex> lock_;
   sBroker* own_ = nullptr;
 };
 
