@@ -3,6 +3,7 @@
 #include "base/_start.hpp"
 
 #include "base/render/device.hpp"
+#include "base/render/frame.hpp"
 #include "base/_file.hpp"
 #include "base/_input.hpp"
 #include "base/_math.hpp"
@@ -26,7 +27,7 @@ sStartHooks sDefaultStartHooks() {
   h.CreateDevice = CreateDevice;
   h.TestCooperativeLevel = DXTestCooperativeLevel;
   h.DXExit = DXExit;
-  h.CountStep = nullptr;
+  h.CountStep = CountFrameStep;
   // Sound engine and video player.
   h.CreateSoundEngine = sSoundCreateEngine;
   h.SoundExists = sSoundExists;
