@@ -7,6 +7,7 @@
 #include "base/_file.hpp"
 #include "base/_input.hpp"
 #include "base/_math.hpp"
+#include "base/_model.hpp"
 #include "base/_object.hpp"
 #include "base/media/sound.hpp"
 #include "base/media/video.hpp"
@@ -19,7 +20,7 @@ sStartHooks sDefaultStartHooks() {
   h.ClosePakFiles = sClosePakFiles;
   h.CreateBroker = [] { new sBroker; };
   h.AddClass = [](sObject* prototype) { sTheBroker->AddClass(prototype); };
-  h.RegisterMesh = nullptr;
+  h.RegisterMesh = [] { sTheBroker->AddClass(new sMesh); };
   h.DestroyBroker = [] { delete sTheBroker; };
   // Renderer and Direct3D device.
   h.CreateRenderer = nullptr;
