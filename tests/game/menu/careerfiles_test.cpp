@@ -287,6 +287,13 @@ TEST(CareerFiles, DataSetLoads) {
   for (sInt i = 0; i < sWAXMAN_COUNT; i++) EXPECT_NE(menu->waxManTable[i].forename[0], 0) << i;
   for (sInt i = 0; i < sWAXKIND_COUNT; i++) EXPECT_GT(menu->waxSorts[i].Menge, 0.0f) << i;
   EXPECT_EQ(menu->trainerTable[sDEFAULT_TRAINER].gehalt, 0);
+  // Each offer is a format of one integer, the money.
+  for (sInt i = 0; i < sSPONSOR_COUNT; i++) {
+    sChar16 text[512];
+    sSPrintFW(text, 512, menu->sponsorTable[i].Text, 4321);
+    EXPECT_NE(Narrow(text).find("4321"), std::string::npos) << i;
+    EXPECT_TRUE(menu->sponsorTable[i].Liga >= 1 && menu->sponsorTable[i].Liga <= 3) << i;
+  }
   sInt perLeague[4] = {};
   for (sInt i = 0; i < sTRAINER_COUNT - 1; i++) perLeague[menu->trainerTable[i].sprachart]++;
   EXPECT_GT(perLeague[1], 0);
