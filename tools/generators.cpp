@@ -1,5 +1,6 @@
 // The generators of the free data set, in the order they run. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
+#include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_video.hpp"
@@ -20,6 +21,7 @@ const std::vector<Generator>& Generators() {
       {"about", About},
       {"sounds", Sounds},
       {"videos", Videos},
+      {"figures", Figures},
       {"career", CareerFiles},
       {"jumpers", JumperFiles},
       {"hills", HillInfo},

@@ -7,19 +7,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "tests/base/render/render_scene.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/ppm_image.hpp"
 
 namespace {
 
 constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
 
-std::vector<DWORD> gFrame;
+std::vector<unsigned> gFrame;
 IDirect3DTexture9* gChecker = nullptr;
 
 IDirect3DTexture9* gTargetTexture = nullptr;
@@ -44,44 +44,7 @@ void ApplyStandIn(GSMultiMtrl* m) {
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
 
-void ReadBack(sDrawRecord*) {
-  IDirect3DSurface9* s = nullptr;
-  sDX.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s);
-  D3DLOCKED_RECT lr;
-  gFrame.assign(size_t(kW) * kH, 0);
-  if (s->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++)
-        gFrame[size_t(y) * kW + x] =
-            reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + size_t(y * kStep) * lr.Pitch)[x * kStep];
-    s->UnlockRect();
-  }
-  s->Release();
-}
-
-bool ReadPpm(const std::string& path, std::vector<DWORD>& out) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(f >> magic >> w >> h >> max) || magic != "P6" || w != kW || h != kH) return false;
-  f.get();
-  out.assign(size_t(w) * h, 0);
-  for (DWORD& p : out) {
-    unsigned char rgb[3];
-    if (!f.read(reinterpret_cast<char*>(rgb), 3)) return false;
-    p = 0xFF000000u | (DWORD(rgb[0]) << 16) | (DWORD(rgb[1]) << 8) | rgb[2];
-  }
-  return true;
-}
-
-void WritePpm(const std::string& path, const std::vector<DWORD>& px) {
-  std::ofstream f(path, std::ios::binary);
-  f << "P6\n" << kW << " " << kH << "\n255\n";
-  for (DWORD p : px) {
-    char rgb[3] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF)};
-    f.write(rgb, 3);
-  }
-}
+void ReadBack(sDrawRecord*) { gFrame = lark_test::RenderScene::SampleBackBuffer(kStep); }
 
 }  // namespace
 
@@ -220,20 +183,11 @@ TEST(FrameScene, LitFoggedMeshRenderTargetBillboardsAndSpritesMatchTheReference)
   EXPECT_EQ(gFrame[size_t(40 / kStep) * kW + 20 / kStep + 1] & 0xFF0000, 0xFF0000u);
 
   std::string path = lark_test::SourceDir() + "/tests/base/render/fixtures/frame_scene.ppm";
-  const char* update = std::getenv("LARK_UPDATE_FIXTURES");
-  if (update && *update == '1') {
-    WritePpm(path, gFrame);
+  if (lark_test::UpdateFixtures()) {
+    lark_test::WritePpm(path, kW, kH, gFrame);
     GTEST_SKIP() << "reference written";
   }
-  std::vector<DWORD> ref;
-  ASSERT_TRUE(ReadPpm(path, ref)) << path;
-  int off = 0;
-  for (size_t i = 0; i < ref.size(); i++) {
-    for (int s = 0; s < 24; s += 8)
-      if (std::abs(int((gFrame[i] >> s) & 0xFF) - int((ref[i] >> s) & 0xFF)) > 8) {
-        off++;
-        break;
-      }
-  }
-  EXPECT_LE(off, int(ref.size() / 200)) << "pixels off the reference";
+  std::vector<unsigned> ref;
+  ASSERT_TRUE(lark_test::ReadPpm(path, kW, kH, ref)) << path;
+  EXPECT_LE(lark_test::PixelsOff(gFrame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
 }
