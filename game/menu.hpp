@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/_types.hpp"
+#include "game/game.hpp"
 #include "game/menu/careerdata.hpp"
 
 // The career data files under "gamedata".
@@ -38,6 +39,13 @@ sBool sWriteScreenSize(sInt width, sInt height);
 // The textures' mip bias for a texture quality 0-3 (0 blurrier ... 3 sharper).
 sF32 sMipBiasForQuality(sInt quality);
 
+// The index 0-71 of the entry whose jumper has the id and the career flag of the given one (null entries are
+// passed over); none is logged and ends the program with an assertion.
+sInt sFindStarterIndex(const sJumper& jumper, sJumper* const* entries, sInt count);
+// The room left for typing each name on a plate of 240 units (110 for each name), from the widths of the
+// forename and the surname.
+void sLayoutNameRoom(sF32 forenameWidth, sF32 surnameWidth, sF32& first, sF32& second);
+
 // One record of the difficulty tables (its reader gives the numbers their meaning).
 struct sDifficulty {
   const sChar16* name;
@@ -54,6 +62,14 @@ class sMenu {
   ~sMenu();
   sMenu(const sMenu&) = delete;
   sMenu& operator=(const sMenu&) = delete;
+
+  // ---- competition start ----
+  // The last step of every competition start: the texture bias, the copy of the start list, the game flow.
+  void StartCompetition();
+  sCompetitionSetup setup;
+  sJumper* starterCopy[sSTARTER_COUNT] = {};
+  sU8 competitionStarted = 0;
+  sInt textureQuality = 1;  // the options' texture quality, 0-3
 
   // ---- hill information ----
   // Loads the 41 hill records; a file of another size is a fatal assertion.

@@ -2,13 +2,18 @@
 
 #include "base/_bitmap.hpp"
 #include "base/_object.hpp"
+#include "base/_unifont.hpp"
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "tools/dataset.hpp"
 
 namespace larkdata {
 
-ObjectBroker::ObjectBroker() {
+namespace {
+std::recursive_mutex gBrokerLock;
+}  // namespace
+
+ObjectBroker::ObjectBroker() : lock_(gBrokerLock) {
   if (!sTheBroker) own_ = new sBroker;
 }
 
@@ -39,6 +44,32 @@ GSMultiMtrl* MakeTexturedMaterial(sBitmap* bitmap) {
   m->SetTexture(0, t);
   t->Release();
   return m;
+}
+
+Bytes WriteSpriteSheet(const std::vector<SpritePicture>& pictures, sInt maxSprites) {
+  ObjectBroker broker;
+  sSpriteHandler* h = new sSpriteHandler;
+  h->Init(sInt(pictures.size()), maxSprites);
+  for (size_t i = 0; i < pictures.size(); i++) {
+    const SpritePicture& p = pictures[i];
+    if (!p.bitmap) throw DataError("sprite sheet: picture without bitmap");
+    GSMultiMtrl* m = MakeTexturedMaterial(p.bitmap);
+    m->Mode = p.mode;
+    m->Flags = p.flags;
+    m->TexWord[0] = p.texWord;
+    m->Layer = p.layer;
+    h->SetMaterial(sInt(i), m);
+    m->Release();
+  }
+  Bytes file;
+  try {
+    file = SaveObjectFile(h);
+  } catch (...) {
+    h->Release();
+    throw;
+  }
+  h->Release();
+  return file;
 }
 
 }  // namespace larkdata

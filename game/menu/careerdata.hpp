@@ -96,6 +96,14 @@ sBool LOADEVENTS(const sChar* name, sEvent* copy1, sEvent* copy2, sInt count);
 sBool LOADSPONSOR(const sChar* name, sSponsor* copy1, sSponsor* copy2, sInt count, sInt& loaded);
 sBool LOADWAX(const sChar* name, sWaxKind* table, sInt count);
 
+// The same readers over a text already opened.
+class sDataFile;
+void sReadTrainers(sDataFile& file, sTrainer* copy1, sTrainer* copy2, sInt count);
+void sReadWaxMen(sDataFile& file, sWaxMan* copy1, sWaxMan* copy2, sInt count);
+void sReadEvents(sDataFile& file, sEvent* copy1, sEvent* copy2, sInt count);
+void sReadSponsors(sDataFile& file, sSponsor* copy1, sSponsor* copy2, sInt count, sInt& loaded);
+void sReadWaxKinds(sDataFile& file, sWaxKind* table, sInt count);
+
 // Breaks a text into the six lines of a trainer or technician record (at most 49 characters each, cut at
 // the last blank); text left after the sixth line is logged with the record number and dropped.
 // `lines` holds sCAREER_TEXT_LINES lines of lineSize units each.

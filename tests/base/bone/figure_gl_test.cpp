@@ -10,16 +10,13 @@
 #include "base/render/texture.hpp"
 #include "tests/base/render/render_scene.hpp"
 #include "tests/support/broker_scope.hpp"
+#include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
-#include "tests/support/ppm_image.hpp"
 #include "tools/gen_figure.hpp"
 
 namespace {
 
-constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
-std::vector<unsigned> gFrame;
-
-void ReadBack(sDrawRecord*) { gFrame = lark_test::RenderScene::SampleBackBuffer(kStep); }
+using lark_test::FrameGrab;
 
 TEST(JumperFigure, TwoPosesOfOnePainterMatchTheReference) {
   lark_test::BrokerScope broker;
@@ -76,29 +73,28 @@ TEST(JumperFigure, TwoPosesOfOnePainterMatchTheReference) {
       for (sU32 id : {0xA010u, 0xA020u, 0xA030u, 0xA060u, 0xA061u, 0xA080u, 0xA081u})
         ASSERT_TRUE(p->Render(&view, id, false, nullptr, -1));
     }
-    sDrawRecord* cb = AllocDrawRecord(0);
-    cb->Kind = sDR_CALLBACK;
-    cb->Priority = 253;
-    cb->Callback = ReadBack;
+    FrameGrab::Queue();
     EndView();
     EndFrame();
   }
   root->Release();
-  ASSERT_EQ(gFrame.size(), size_t(kW) * kH);
+  const std::vector<DWORD>& frame = FrameGrab::pixels;
+  const int kW = FrameGrab::kW, kH = FrameGrab::kH;
+  ASSERT_EQ(frame.size(), size_t(kW) * kH);
   // The figures cover part of the picture, the sky colour the corners.
-  EXPECT_EQ(gFrame[0] & 0xFFFFFF, 0x8098B8u);
+  EXPECT_EQ(frame[0] & 0xFFFFFF, 0x8098B8u);
   int covered = 0;
-  for (unsigned px : gFrame) covered += (px & 0xFFFFFF) != 0x8098B8u;
+  for (DWORD px : frame) covered += (px & 0xFFFFFF) != 0x8098B8u;
   EXPECT_GT(covered, kW * kH / 40);
 
   const std::string path = lark_test::SourceDir() + "/tests/base/bone/fixtures/jumper_poses.ppm";
   if (lark_test::UpdateFixtures()) {
-    lark_test::WritePpm(path, kW, kH, gFrame);
+    lark_test::WritePpm(path, kW, kH, frame);
     GTEST_SKIP() << "reference written";
   }
-  std::vector<unsigned> ref;
+  std::vector<DWORD> ref;
   ASSERT_TRUE(lark_test::ReadPpm(path, kW, kH, ref)) << path;
-  EXPECT_LE(lark_test::PixelsOff(gFrame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
+  EXPECT_LE(lark_test::PixelsOff(frame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
 }
 
 }  // namespace

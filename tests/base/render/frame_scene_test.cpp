@@ -7,19 +7,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "tests/base/render/render_scene.hpp"
+#include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
-#include "tests/support/ppm_image.hpp"
 
 namespace {
 
-constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
+using lark_test::FrameGrab;
+constexpr int kStep = FrameGrab::kStep, kW = FrameGrab::kW, kH = FrameGrab::kH;
 
-std::vector<unsigned> gFrame;
 IDirect3DTexture9* gChecker = nullptr;
 
 IDirect3DTexture9* gTargetTexture = nullptr;
@@ -43,8 +44,6 @@ void ApplyStandIn(GSMultiMtrl* m) {
   dev->SetTextureStageState(0, D3DTSS_COLORARG1, lit ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
-
-void ReadBack(sDrawRecord*) { gFrame = lark_test::RenderScene::SampleBackBuffer(kStep); }
 
 }  // namespace
 
@@ -166,28 +165,26 @@ TEST(FrameScene, LitFoggedMeshRenderTargetBillboardsAndSpritesMatchTheReference)
   sprites.AddQuads24(quads, 2);
   sprites.EndDyn();
   DrawGeometry(&sprites, reinterpret_cast<GSMultiMtrl*>(&flat), nullptr, 0xFF);
-  sDrawRecord* cb = AllocDrawRecord(0);
-  cb->Kind = sDR_CALLBACK;
-  cb->Priority = 253;  // last in the layer before the view ends
-  cb->Callback = ReadBack;
+  FrameGrab::Queue();
   EndView();
 
   EndFrame();
   gChecker->Release();
   gChecker = nullptr;
   gTargetTexture = nullptr;
-  ASSERT_EQ(gFrame.size(), size_t(kW) * kH);
+  const std::vector<DWORD>& frame = FrameGrab::pixels;
+  ASSERT_EQ(frame.size(), size_t(kW) * kH);
 
   // What the scene must show regardless of the reference: the clear colour in a corner, the sprites.
-  EXPECT_EQ(gFrame[size_t(kH - 1) * kW] & 0xFFFFFF, 0x102040u);
-  EXPECT_EQ(gFrame[size_t(40 / kStep) * kW + 20 / kStep + 1] & 0xFF0000, 0xFF0000u);
+  EXPECT_EQ(frame[size_t(kH - 1) * kW] & 0xFFFFFF, 0x102040u);
+  EXPECT_EQ(frame[size_t(40 / kStep) * kW + 20 / kStep + 1] & 0xFF0000, 0xFF0000u);
 
   std::string path = lark_test::SourceDir() + "/tests/base/render/fixtures/frame_scene.ppm";
   if (lark_test::UpdateFixtures()) {
-    lark_test::WritePpm(path, kW, kH, gFrame);
+    lark_test::WritePpm(path, kW, kH, frame);
     GTEST_SKIP() << "reference written";
   }
-  std::vector<unsigned> ref;
+  std::vector<DWORD> ref;
   ASSERT_TRUE(lark_test::ReadPpm(path, kW, kH, ref)) << path;
-  EXPECT_LE(lark_test::PixelsOff(gFrame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
+  EXPECT_LE(lark_test::PixelsOff(frame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
 }

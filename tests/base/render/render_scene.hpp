@@ -78,25 +78,6 @@ class RenderScene {
 
   IDirect3DDevice9* Device() const { return dev_; }
 
-  // Every step-th pixel of every step-th row of the current back buffer (for reading back inside a frame,
-  // from a callback record), row 0 at the top.
-  static std::vector<DWORD> SampleBackBuffer(int step) {
-    const int w = kWidth / step, h = kHeight / step;
-    std::vector<DWORD> out(size_t(w) * size_t(h), 0);
-    IDirect3DSurface9* s = nullptr;
-    sDX.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s);
-    D3DLOCKED_RECT lr;
-    if (s->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-      for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-          out[size_t(y) * w + x] =
-              reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + size_t(y * step) * lr.Pitch)[x * step];
-      s->UnlockRect();
-    }
-    s->Release();
-    return out;
-  }
-
   // The back buffer's pixels, row 0 at the top.
   std::vector<DWORD> Pixels() {
     IDirect3DSurface9* s = nullptr;
