@@ -172,11 +172,8 @@ sBool FindEntry(const sChar* name, sInt& slot, sU32& index) {
   return false;
 }
 
-// A stored entry's data must lie inside its file; a packed entry's unpacked size must be one its packed bytes
-// can give (at most kPackedFloor, or kPackedRatio times the packed size). Checked before anything is
-// allocated for the entry, so a small file cannot claim gigabytes.
-constexpr sU64 kPackedFloor = 64u << 20;
-constexpr sU64 kPackedRatio = 1024;
+// A stored entry's data must lie inside its file; a packed entry's unpacked size must be a plausible one for
+// its packed size. Checked before anything is allocated for the entry, so a small file cannot claim gigabytes.
 
 // Fatal "unknown pack format" for a method other than '0', 'b' and 'k'.
 void KnownMethod(const sPakEntry& entry) {
@@ -191,9 +188,7 @@ sBool EntryFits(sFileHandle file, const sPakEntry& entry) {
   DWORD high = 0;
   DWORD fileSize = GetFileSize(file, &high);
   if (!high && (entry.Offset > fileSize || stored > fileSize - entry.Offset)) return false;
-  if (method != '0' && entry.UnpackedSize > kPackedFloor && entry.UnpackedSize > kPackedRatio * entry.PackedSize)
-    return false;
-  return true;
+  return method == '0' || sPackedSizePlausible(entry.UnpackedSize, entry.PackedSize);
 }
 
 // Reads a found entry into dest (fatal "error reading <%s>\n" when that fails); a 'k' entry that ended early
