@@ -1,5 +1,6 @@
 # Larkfell: every target installs missing Debian packages first (tools/install-deps.sh, packages.txt).
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 # Run time of each fuzz target in `make test` (seconds).
 FUZZ_SECONDS ?= 30
@@ -23,9 +24,11 @@ test: deps
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Optimised build of the programs.
+# Configured once; the build itself re-runs CMake when a CMakeLists.txt changes.
 build: deps
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DLARK_TESTS=OFF > /dev/null
-	cmake --build $(BUILD)/release -j $(JOBS)
+	@test -f $(BUILD)/release/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DLARK_TESTS=OFF > /dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DLARK_TESTS=OFF -DLARK_BENCH=ON > /dev/null
@@ -33,7 +36,7 @@ bench: deps
 
 # The free data set, generated into $(BUILD)/data.
 data: build
-	$(BUILD)/release/larkdata build $(BUILD)/data
+	@$(BUILD)/release/larkdata build $(BUILD)/data
 
 # The game on the free data set. Options go in ARGS, e.g. make run ARGS="-frames 600".
 run: data

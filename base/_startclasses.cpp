@@ -2,7 +2,10 @@
 // that names them: a class joins by putting its factory in its row when it exists.
 #include "base/_start.hpp"
 
+#include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
+#include "base/_model.hpp"
+#include "base/_util.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/_object.hpp"
@@ -25,15 +28,15 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("SPRH"), nullptr},  // sSpriteHandler
     {sMakeId("UFNT"), nullptr},  // sBitmapFont
     {sMakeId("USTP"), nullptr},  // sPartTable
-    {sMakeId("UBOP"), nullptr},  // sBonePainter
-    {sMakeId("FXCT"), nullptr},  // sKeySet
+    {sMakeId("UBOP"), [] { return static_cast<sObject*>(new sBonePainter); }},
+    {sMakeId("FXCT"), [] { return static_cast<sObject*>(new sKeySet); }},
     {sMakeId("WFNT"), nullptr},  // sUniFont
     {sMakeId("UPNT"), nullptr},  // sUniPainter
-    {sMakeId("FC3D"), nullptr},  // sFCurve
-    {sMakeId("HM3D"), nullptr},  // sHwMesh
-    {sMakeId("MO3D"), nullptr},  // sModel
-    {sMakeId("MAMB"), nullptr},  // sAmbient
-    {sMakeId("MLIG"), nullptr},  // sLight
+    {sMakeId("FC3D"), [] { return static_cast<sObject*>(new sFCurve); }},
+    {sMakeId("HM3D"), [] { return static_cast<sObject*>(new sHwMesh); }},
+    {sMakeId("MO3D"), [] { return static_cast<sObject*>(new sModel); }},
+    {sMakeId("MAMB"), [] { return static_cast<sObject*>(new sAmbient); }},
+    {sMakeId("MLIG"), [] { return static_cast<sObject*>(new sLight); }},
     {sMakeId("FXST"), nullptr},  // sFxSet
 };
 
@@ -46,6 +49,8 @@ void sInitClasses() {
 }
 
 sU32 sBaseClassId(sInt index) { return index >= 0 && index < sBASECLASS_COUNT ? kBaseClasses[index].Id : 0; }
+
+sObject* sNewBaseClass(sInt index) { return sBaseClassBuilt(index) ? kBaseClasses[index].Make() : nullptr; }
 
 sBool sBaseClassBuilt(sInt index) {
   return index >= 0 && index < sBASECLASS_COUNT && kBaseClasses[index].Make != nullptr;

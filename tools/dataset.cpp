@@ -1,8 +1,6 @@
 // The data-set framework: collecting generated files and writing the packfiles.
 #include "tools/dataset.hpp"
 
-#include <filesystem>
-#include <ostream>
 
 namespace larkdata {
 
@@ -11,56 +9,52 @@ const char* PackFileName(Pack pack) {
   return kNames[int(pack)];
 }
 
+std::string DataSet::SourcePath(const std::string& relative) const {
+  if (generator_ && !DeclaresSource(*generator_, relative))
+    throw DataError("\"" + relative + "\" is not among the sources the generator declares");
+  return SourceFilePath(source_, relative);
+}
+
 Bytes DataSet::Source(const std::string& relative) const {
   Bytes data;
   std::string error;
-  if (!ReadFileBytes(source_ + "/" + relative, data, error)) throw DataError(error);
+  if (!ReadFileBytes(SourcePath(relative), data, error)) throw DataError(error);
   return data;
 }
 
+namespace {
+
+// Names are kept in the build's record, one to a line.
+void CheckName(const std::string& name) {
+  for (char c : name)
+    if (uint8_t(c) < 0x20) throw DataError("\"" + name + "\": control characters in a file name");
+}
+
+}  // namespace
+
+std::string SourceFilePath(const std::string& sourceDir, const std::string& source) {
+  return !source.empty() && source[0] == '/' ? source : sourceDir + "/" + source;
+}
+
+bool DeclaresSource(const Generator& g, const std::string& path) {
+  for (std::string s : g.sources) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    if (path == s || (path.size() > s.size() && path.compare(0, s.size(), s) == 0 && path[s.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
 void DataSet::Add(Pack pack, const std::string& name, Bytes data, Method method) {
+  CheckName(name);
   for (const auto& e : packs_[int(pack)])
     if (e.name == name) throw DataError(std::string("\"") + name + "\" added twice to " + PackFileName(pack));
   packs_[int(pack)].push_back(PakInput{name, std::move(data), method});
 }
 
 void DataSet::AddBeside(const std::string& name, Bytes data) {
+  CheckName(name);
   if (!beside_.emplace(name, std::move(data)).second) throw DataError("\"" + name + "\" added twice beside the program");
-}
-
-bool BuildDataSet(const std::string& outDir, const std::string& sourceDir, std::ostream& log, std::string& error) {
-  DataSet ds(sourceDir);
-  for (const auto& g : Generators()) {
-    try {
-      g.fn(ds);
-    } catch (const std::exception& e) {
-      error = std::string("generator ") + g.name + ": " + e.what();
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  if (ec) {
-    error = "cannot create " + outDir + ": " + ec.message();
-    return false;
-  }
-  for (int p = 0; p < kPackCount; p++) {
-    Bytes file;
-    if (!BuildPak(ds.Entries(Pack(p)), file, error)) {
-      error = std::string(PackFileName(Pack(p))) + ": " + error;
-      return false;
-    }
-    std::string path = outDir + "/" + PackFileName(Pack(p));
-    if (!WriteFileAtomic(path, file, error)) return false;
-    log << path << ": " << ds.Entries(Pack(p)).size() << " files, " << file.size() << " bytes\n";
-  }
-  for (const auto& [name, data] : ds.Beside()) {
-    std::filesystem::path path = std::filesystem::path(outDir) / name;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (!WriteFileAtomic(path.string(), data, error)) return false;
-    log << path.string() << ": " << data.size() << " bytes\n";
-  }
-  return true;
 }
 
 Bytes Utf16Text(const std::string& utf8) {

@@ -1,5 +1,7 @@
-// The generators of the free data set, in the order they run. See tools/dataset.hpp for how to add one.
+// The generators of the free data set, in the order of their files in the packfiles. Each entry: name, function,
+// and the files or folders below data/ it reads. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
+#include "tools/gen_career.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_video.hpp"
 
@@ -16,9 +18,14 @@ void About(DataSet& ds) {
 
 const std::vector<Generator>& Generators() {
   static const std::vector<Generator> list = {
-      {"about", About},
+      {"about", About, {"larkfell.txt"}},
       {"sounds", Sounds},
       {"videos", Videos},
+      {"career", CareerFiles,
+       {"career/trainers.txt", "career/technicians.txt", "career/events.txt", "career/sponsors.txt",
+        "career/waxes.txt"}},
+      {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
+      {"hills", HillInfo, {"career/hills.txt"}},
   };
   return list;
 }

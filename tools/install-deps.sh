@@ -2,14 +2,18 @@
 # Installs the Debian packages listed in packages.txt that are missing (apt-get as root, sudo otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-missing=()
+wanted=()
 while read -r pkg; do
-  pkg=${pkg%%#*}; pkg=$(echo "$pkg" | tr -d '[:space:]')
-  [ -n "$pkg" ] || continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
+  pkg=${pkg%%#*}; pkg=${pkg//[[:space:]]/}
+  [ -n "$pkg" ] && wanted+=("$pkg")
 done < packages.txt
+# One query for all of them: the names dpkg reports as installed.
+installed=" $({ dpkg-query -W -f='${db:Status-Abbrev}|${Package}\n' "${wanted[@]}" 2>/dev/null || true; } |
+  sed -n 's/^ii *|//p' | tr '\n' ' ') "
+missing=()
+for pkg in "${wanted[@]}"; do
+  [[ "$installed" == *" ${pkg%%:*} "* ]] || missing+=("$pkg")
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi

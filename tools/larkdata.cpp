@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "compat/win32/process.hpp"
 #include "tools/dataset.hpp"
 #include "tools/imageconvert.hpp"
 #include "tools/objdump.hpp"
@@ -28,11 +30,12 @@ constexpr const char* kUsage =
     "  larkdata pak extract FILE.pak DIR\n"
     "  larkdata obj dump FILE\n"
     "      prints an object file's objects: save index, class id and record words\n"
-    "  larkdata build DIR [--source DATA-DIR]\n"
-    "      writes the free data set (packfile.pak, balance.pak, levels.pak, speech.pak and the files\n"
-    "      beside the program) into DIR\n"
+    "  larkdata build DIR [--source DATA-DIR] [--jobs N]\n"
+    "      brings the free data set in DIR up to date (packfile.pak, balance.pak, levels.pak, speech.pak\n"
+    "      and the files beside the program), running only the generators whose code or sources changed\n"
     "  larkdata image convert IN OUT [--format NAME] [--mips]\n"
-    "      converts between .bmp, .pic, .scl and .raw (OUT only), to a pixel format, with mips\n";
+    "      converts between .bmp, .pic, .scl and .raw (OUT only), to a pixel format, with mips\n"
+    "  --verbose (with any command) shows the game library's log lines on standard error\n";
 
 int Usage(std::ostream& err) {
   err << kUsage;
@@ -110,6 +113,7 @@ int PakList(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<PakItem> items;
   if (!LoadPak(args[0], file, items, err)) return 1;
   uint64_t packed = 0, unpacked = 0;
+  size_t outside = 0;
   out << "method     packed   unpacked  name\n";
   for (const auto& it : items) {
     char line[64];
@@ -118,8 +122,17 @@ int PakList(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << line << it.name << "\n";
     packed += it.packedSize;
     unpacked += it.unpackedSize;
+    if (!ItemInFile(file, it)) {
+      err << "larkdata: " << args[0] << ": " << it.name << ": data outside the file (" << StoredSize(it)
+          << " bytes at " << it.offset << ", file " << file.size() << " bytes)\n";
+      outside++;
+    }
   }
   out << items.size() << " entries, " << packed << " bytes stored, " << unpacked << " bytes unpacked\n";
+  if (outside) {
+    err << "larkdata: " << args[0] << ": " << outside << " of " << items.size() << " entries lie outside the file\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -174,7 +187,9 @@ std::string FindSourceDir() {
   std::error_code ec;
   fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
   for (int up = 0; !ec && up < 5 && !dir.empty(); up++, dir = dir.parent_path()) {
-    if (fs::is_directory(dir / "data", ec) && fs::exists(dir / "CMakeLists.txt", ec)) return (dir / "data").string();
+    std::error_code missing;  // a folder without them is no error
+    if (fs::is_directory(dir / "data", missing) && fs::exists(dir / "CMakeLists.txt", missing))
+      return (dir / "data").string();
     if (dir == dir.root_path()) break;
   }
   return "data";
@@ -182,10 +197,15 @@ std::string FindSourceDir() {
 
 int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string outDir, source;
+  BuildOptions options;
   for (size_t i = 0; i < args.size(); i++) {
     if (args[i] == "--source") {
       if (i + 1 >= args.size()) return Usage(err);
       source = args[++i];
+    } else if (args[i] == "--jobs") {
+      if (i + 1 >= args.size()) return Usage(err);
+      options.jobs = std::atoi(args[++i].c_str());
+      if (options.jobs <= 0) return Usage(err);
     } else if (outDir.empty()) {
       outDir = args[i];
     } else {
@@ -195,27 +215,52 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (outDir.empty()) return Usage(err);
   if (source.empty()) source = FindSourceDir();
   std::string error;
-  if (!BuildDataSet(outDir, source, out, error)) {
+  // The progress line goes to the terminal only (the standard error stream when it is one).
+  if (&err == &std::cerr && lark_win32::IsTerminal(true)) options.status = &err;
+  if (!BuildDataSet(outDir, source, out, error, options)) {
     err << "larkdata: " << error << "\n";
     return 1;
   }
   return 0;
 }
 
-}  // namespace
+void DropLog(const sChar*) {}
+void LogToStderr(const sChar* text) { sWriteLog(text, true); }
 
-int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+// The game library's log lines are not results: dropped, or with --verbose shown on standard error.
+class LogScope {
+ public:
+  explicit LogScope(bool verbose) : old_(sSetLogSink(verbose ? LogToStderr : DropLog)) {}
+  ~LogScope() { sSetLogSink(old_); }
+
+ private:
+  sLogSinkFn old_;
+};
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<const char*> argv;  // from the command's second word ("convert", "dump")
+  for (size_t i = 1; i < args.size(); i++) argv.push_back(args[i].c_str());
+  const int argc = int(argv.size());
   if (args.size() >= 2 && args[0] == "pak") {
     std::vector<std::string> rest(args.begin() + 2, args.end());
     if (args[1] == "create") return PakCreate(rest, out, err);
     if (args[1] == "list") return PakList(rest, out, err);
     if (args[1] == "extract") return PakExtract(rest, out, err);
   }
-  if (args.size() >= 2 && args[0] == "image" && args[1] == "convert") return ImageConvertMain(argc - 2, argv + 2);
-  if (args.size() >= 2 && args[0] == "obj" && args[1] == "dump") return ObjDumpMain(argc - 2, argv + 2, out, err);
+  if (args.size() >= 2 && args[0] == "image" && args[1] == "convert") return ImageConvertMain(argc, argv.data());
+  if (args.size() >= 2 && args[0] == "obj" && args[1] == "dump") return ObjDumpMain(argc, argv.data(), out, err);
   if (!args.empty() && args[0] == "build") return Build(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   return Usage(err);
+}
+
+}  // namespace
+
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto verbose = std::find(args.begin(), args.end(), "--verbose");
+  LogScope log(verbose != args.end());
+  if (verbose != args.end()) args.erase(verbose);
+  return Run(args, out, err);
 }
 
 }  // namespace larkdata

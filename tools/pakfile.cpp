@@ -58,8 +58,22 @@ Packed PackEntry(const Bytes& data, Method method) {
 }
 
 bool BuildPak(const std::vector<PakInput>& entries, Bytes& file, std::string& error) {
+  std::vector<PackedEntry> packed;
+  packed.reserve(entries.size());
+  for (const auto& e : entries) {
+    if (e.data.size() >= 0x80000000u) {
+      error = "entry \"" + e.name + "\" is 2 GB or larger";
+      return false;
+    }
+    packed.push_back({e.name, uint32_t(e.data.size()), PackEntry(e.data, e.method)});
+  }
+  return AssemblePak(packed, file, error);
+}
+
+bool AssemblePak(const std::vector<PackedEntry>& entries, Bytes& file, std::string& error) {
   std::set<std::string> seen;
   uint64_t dirSize = kHeader + kEntry * uint64_t(entries.size());
+  uint64_t total = 0;
   for (const auto& e : entries) {
     if (e.name.empty() || e.name.find('\0') != std::string::npos) {
       error = "bad entry name \"" + e.name + "\"";
@@ -69,24 +83,20 @@ bool BuildPak(const std::vector<PakInput>& entries, Bytes& file, std::string& er
       error = "entry \"" + e.name + "\" given twice";
       return false;
     }
-    if (e.data.size() >= 0x80000000u) {
+    if (e.unpackedSize >= 0x80000000u) {
       error = "entry \"" + e.name + "\" is 2 GB or larger";
       return false;
     }
     dirSize += e.name.size() + 1;
+    total += e.packed.bytes.size();
   }
-  std::vector<Packed> packed;
-  packed.reserve(entries.size());
-  uint64_t total = dirSize;
-  for (const auto& e : entries) {
-    packed.push_back(PackEntry(e.data, e.method));
-    total += packed.back().bytes.size();
-  }
+  total += dirSize;
   if (total >= 0x100000000ull) {
     error = "packfile would be 4 GB or larger";
     return false;
   }
   file.assign(size_t(dirSize), 0);
+  file.reserve(size_t(total));
   PutU32(file, 0, kMagic);
   PutU32(file, 4, kVersion);
   PutU32(file, 8, uint32_t(entries.size()));
@@ -94,15 +104,16 @@ bool BuildPak(const std::vector<PakInput>& entries, Bytes& file, std::string& er
   size_t nameAt = kHeader + kEntry * entries.size();
   for (size_t i = 0; i < entries.size(); i++) {
     size_t at = kHeader + kEntry * i;
-    PutU32(file, at, uint32_t(packed[i].bytes.size()));
-    PutU32(file, at + 4, uint32_t(entries[i].data.size()));
+    const Packed& packed = entries[i].packed;
+    PutU32(file, at, uint32_t(packed.bytes.size()));
+    PutU32(file, at + 4, entries[i].unpackedSize);
     PutU32(file, at + 8, uint32_t(file.size()));
     PutU32(file, at + 12, uint32_t(nameAt));
     PutU32(file, at + 16, 0);
-    PutU32(file, at + 20, uint32_t(uint8_t(packed[i].method)));
+    PutU32(file, at + 20, uint32_t(uint8_t(packed.method)));
     std::copy(entries[i].name.begin(), entries[i].name.end(), file.begin() + long(nameAt));
     nameAt += entries[i].name.size() + 1;
-    file.insert(file.end(), packed[i].bytes.begin(), packed[i].bytes.end());
+    file.insert(file.end(), packed.bytes.begin(), packed.bytes.end());
   }
   return true;
 }
@@ -143,13 +154,17 @@ bool ReadPak(const Bytes& file, std::vector<PakItem>& items, std::string& error)
   return true;
 }
 
+uint64_t StoredSize(const PakItem& item) { return item.method == '0' ? item.unpackedSize : item.packedSize; }
+
+bool ItemInFile(const Bytes& file, const PakItem& item) { return uint64_t(item.offset) + StoredSize(item) <= file.size(); }
+
 bool ExtractItem(const Bytes& file, const PakItem& item, Bytes& data, std::string& error) {
   if (item.method != '0' && item.method != 'b' && item.method != 'k') {
     error = "unknown pack format";
     return false;
   }
-  uint64_t stored = item.method == '0' ? item.unpackedSize : item.packedSize;
-  if (uint64_t(item.offset) + stored > file.size()) {
+  uint64_t stored = StoredSize(item);
+  if (!ItemInFile(file, item)) {
     error = "data outside the file";
     return false;
   }

@@ -29,6 +29,15 @@ struct Packed {
 };
 Packed PackEntry(const Bytes& data, Method method);
 
+// An entry whose stored form is already chosen.
+struct PackedEntry {
+  std::string name;
+  uint32_t unpackedSize;
+  Packed packed;
+};
+// The whole packfile of packed entries, in the given order (the checks of BuildPak).
+bool AssemblePak(const std::vector<PackedEntry>& entries, Bytes& file, std::string& error);
+
 // The whole packfile, entries in the given order. False (with a reason) for an empty or repeated name, an
 // entry of 2 GB or more, or a file that would pass 4 GB.
 bool BuildPak(const std::vector<PakInput>& entries, Bytes& file, std::string& error);
@@ -43,6 +52,10 @@ struct PakItem {
 
 // Reads the directory of a packfile held in memory; false with a reason when it is not a valid packfile.
 bool ReadPak(const Bytes& file, std::vector<PakItem>& items, std::string& error);
+// The bytes an entry takes in the file (its unpacked size when stored, else its packed size).
+uint64_t StoredSize(const PakItem& item);
+// Whether those bytes lie inside the file.
+bool ItemInFile(const Bytes& file, const PakItem& item);
 // The unpacked bytes of one entry; false with a reason when its data are cut short or corrupt.
 bool ExtractItem(const Bytes& file, const PakItem& item, Bytes& data, std::string& error);
 

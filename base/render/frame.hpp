@@ -110,6 +110,8 @@ struct sFrameStats {
 };
 extern sFrameStats sStatsCurrent, sStatsPrevious;
 void TimingMarker(sU32 color);
+// Counts one fixed step in the current frame's block.
+void CountFrameStep();
 // The previous frame's block with the live totals filled in.
 void CopyFrameStats(sFrameStats* out);
 

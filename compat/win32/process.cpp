@@ -1,6 +1,8 @@
 #include "compat/win32/process.hpp"
 
 #include <SDL.h>
+#include <link.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -59,3 +61,48 @@ void ExitProcess(UINT exitCode) {
   std::fflush(nullptr);
   std::_Exit(int(exitCode));
 }
+
+namespace {
+
+int FindBuildId(dl_phdr_info* info, size_t, void* data) {
+  // The first object listed is the program itself.
+  auto* out = static_cast<std::string*>(data);
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_NOTE) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+    size_t left = ph.p_memsz;
+    while (left >= sizeof(ElfW(Nhdr))) {
+      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+      size_t name = (note->n_namesz + 3) & ~size_t(3), desc = (note->n_descsz + 3) & ~size_t(3);
+      size_t size = sizeof(ElfW(Nhdr)) + name + desc;
+      if (size > left) break;
+      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
+          std::memcmp(p + sizeof(ElfW(Nhdr)), "GNU", 4) == 0) {
+        static const char kHex[] = "0123456789abcdef";
+        const unsigned char* id = p + sizeof(ElfW(Nhdr)) + name;
+        for (size_t k = 0; k < note->n_descsz; k++) {
+          *out += kHex[id[k] >> 4];
+          *out += kHex[id[k] & 15];
+        }
+        return 1;
+      }
+      p += size;
+      left -= size;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string lark_win32::ProgramBuildId() {
+  static const std::string id = [] {
+    std::string s;
+    dl_iterate_phdr(FindBuildId, &s);
+    return s;
+  }();
+  return id;
+}
+
+bool lark_win32::IsTerminal(bool error) { return isatty(error ? 2 : 1) == 1; }

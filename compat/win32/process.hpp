@@ -1,6 +1,8 @@
 // Process services: the command line, debugger output, the message box and process exit.
 #pragma once
 
+#include <string>
+
 #include "compat/win32/types.hpp"
 
 // The command line as one text, built by the program's entry from its arguments (lark_win32::SetCommandLine).
@@ -25,6 +27,14 @@ namespace lark_win32 {
 void SetMessageBoxToStderr(bool always);
 }  // namespace lark_win32
 
+
+namespace lark_win32 {
+// The GNU build id of the running program as hex digits ("" when it has none): it changes with every change
+// of the linked code.
+std::string ProgramBuildId();
+// Whether the standard output (or, with error set, the standard error) is a terminal.
+bool IsTerminal(bool error);
+}  // namespace lark_win32
 
 // Flushes the standard streams and ends the process at once (no static destructors, no exit handlers).
 [[noreturn]] void ExitProcess(UINT exitCode);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/_bitmap.hpp"
 #include "base/_file.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tools/dataset.hpp"
@@ -162,6 +163,46 @@ TEST_F(LarkdataTest, BadInputIsReported) {
   EXPECT_EQ(ReadBytes(dir_.File("mixed/ok.txt")), Bytes{3});
   EXPECT_FALSE(fs::exists(dir_.File("evil.txt")));
   EXPECT_FALSE(fs::exists(dir_.File("mixed/cut.txt")));
+}
+
+TEST_F(LarkdataTest, ListNamesTheEntriesOutsideATruncatedFile) {
+  Bytes file;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak({{"a.txt", Bytes(100, 'a'), larkdata::Method::Stored},
+                                  {"b.txt", Bytes(100, 'b'), larkdata::Method::Stored},
+                                  {"c.txt", Bytes(100, 'c'), larkdata::Method::Stored}},
+                                 file, error));
+  file.erase(file.end() - 150, file.end());  // b.txt half cut, c.txt gone
+  WriteBytes(dir_.File("cut.pak"), file);
+  Result r = Larkdata({"pak", "list", dir_.File("cut.pak")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("3 entries"), std::string::npos);
+  EXPECT_EQ(r.err.find("a.txt"), std::string::npos);
+  EXPECT_NE(r.err.find("b.txt: data outside the file"), std::string::npos);
+  EXPECT_NE(r.err.find("c.txt: data outside the file"), std::string::npos);
+  EXPECT_NE(r.err.find("2 of 3 entries lie outside the file"), std::string::npos);
+}
+
+TEST_F(LarkdataTest, GameLogLinesOnlyWithVerbose) {
+  sBitmap pic;
+  pic.Create(sBF_ARGB8888, 4, 4, 1);
+  std::string bmp = dir_.File("a.bmp");
+  {
+    lark_test::LogCapture quiet;
+    ASSERT_TRUE(pic.Save(bmp.c_str()));
+  }
+  for (bool verbose : {false, true}) {
+    std::vector<std::string> args = {"image", "convert", bmp, dir_.File("a.pic")};
+    if (verbose) args.push_back("--verbose");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Result r = Larkdata(args);
+    std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.code, 0) << err;
+    EXPECT_NE(out.find("a.pic"), std::string::npos);
+    EXPECT_EQ(out.find("*** Loading"), std::string::npos);
+    EXPECT_EQ(err.find("*** Loading") != std::string::npos, verbose);
+  }
 }
 
 TEST_F(LarkdataTest, BuildWritesTheFourPackfilesTheGameOpens) {

@@ -1,0 +1,104 @@
+// The front end: the menu object sMenu with its career data tables, settings and competition start.
+#pragma once
+
+#include "base/_types.hpp"
+#include "game/game.hpp"
+#include "game/menu/careerdata.hpp"
+
+// The career data files under "gamedata".
+constexpr const sChar* sTRAINER_FILE = "gamedata/trainer_pl_u.txt";
+constexpr const sChar* sEVENT_FILE = "gamedata/ereignisse_pl_u.txt";
+constexpr const sChar* sSPONSOR_FILE = "gamedata/sponsoren_pl_u.txt";
+constexpr const sChar* sWAXMAN_FILE = "gamedata/wachser_pl_u.txt";
+constexpr const sChar* sWAXKIND_FILE = "gamedata/wachssorten_u.txt";
+
+constexpr const sChar* sHILLINFO_FILE = "gamedata/rampinfo_u.raw";
+constexpr sInt sHILL_COUNT = 41;
+constexpr sInt sHILLINFO_RECORD = 164;  // bytes of a stored record
+constexpr sInt sHILLINFO_SIZE = sHILL_COUNT * sHILLINFO_RECORD;
+
+// One hill of the hill information file.
+struct sHillInfo {
+  sChar16 name[64];   // drawn as the hill's name
+  sU32 country;       // the country's name is text 784 + this value
+  sF32 shown[3];      // the three values of the hill pick screen (metres, the unit of text 320, metres)
+  sF32 extra1[2];     // kept with the record
+  sF32 kPoint;        // metres
+  sF32 extra2[2];     // kept with the record
+};
+// K point of every hill, filled by sMenu::LoadHillInfo.
+extern sF32 hillKPoints[sHILL_COUNT];
+
+// Screen modes of the settings: 640 x 480, 800 x 600, 1024 x 768, 1280 x 1024.
+constexpr sInt sSCREEN_MODE_COUNT = 4;
+extern const sInt sScreenModes[sSCREEN_MODE_COUNT][2];
+// The attenuation of a volume setting in 1/100 dB: -floor(e^(9 x (1 - v / 2))), -65536 (off) for v <= 0.
+sInt sVolumeAttenuation(sF32 volume);
+// Writes "res.sav": the width and height of a screen mode, two little-endian 32-bit integers.
+sBool sWriteScreenSize(sInt width, sInt height);
+// The textures' mip bias for a texture quality 0-3 (0 blurrier ... 3 sharper).
+sF32 sMipBiasForQuality(sInt quality);
+
+// The index 0-71 of the entry whose jumper has the id and the career flag of the given one (null entries are
+// passed over); none is logged and ends the program with an assertion.
+sInt sFindStarterIndex(const sJumper& jumper, sJumper* const* entries, sInt count);
+// The room left for typing each name on a plate of 240 units (110 for each name), from the widths of the
+// forename and the surname.
+void sLayoutNameRoom(sF32 forenameWidth, sF32 surnameWidth, sF32& first, sF32& second);
+
+// One record of the difficulty tables (its reader gives the numbers their meaning).
+struct sDifficulty {
+  const sChar16* name;
+  sF32 values[5];
+  sInt ints[2];
+  sInt last;
+};
+// The current language's three difficulty records.
+extern const sDifficulty* difficultyTable;
+
+class sMenu {
+ public:
+  sMenu() = default;
+  ~sMenu();
+  sMenu(const sMenu&) = delete;
+  sMenu& operator=(const sMenu&) = delete;
+
+  // ---- competition start ----
+  // The last step of every competition start: the texture bias, the copy of the start list, the game flow.
+  void StartCompetition();
+  sCompetitionSetup setup;
+  sJumper* starterCopy[sSTARTER_COUNT] = {};
+  sU8 competitionStarted = 0;
+  sInt textureQuality = 1;  // the options' texture quality, 0-3
+
+  // ---- hill information ----
+  // Loads the 41 hill records; a file of another size is a fatal assertion.
+  void LoadHillInfo();
+  sHillInfo hillInfo[sHILL_COUNT] = {};
+
+  // ---- career data tables ----
+  // Allocates the eight language copies and loads the five files (each fatal when missing), then switches to
+  // the current language.
+  void LoadGameData();
+  // Frees the eight language copies and clears their pointers; the current-table pointers stay.
+  void FreeCareerTables();
+  // Points the current tables and the difficulty table at the language's copies; fatal for a language
+  // other than 0, 1 and 2.
+  void SetLanguage(sInt lang);
+
+  sInt language = 0;
+  sTrainer* trainerTable = nullptr;  // current language
+  sTrainer* trainerLang1 = nullptr;  // language 1: the first text block of each record
+  sTrainer* trainerLang0 = nullptr;  // languages 0 and 2: the second text block
+  sWaxMan* waxManTable = nullptr;
+  sWaxMan* waxManLang1 = nullptr;
+  sWaxMan* waxManLang0 = nullptr;
+  sEvent* eventTable = nullptr;
+  sEvent* eventLang1 = nullptr;
+  sEvent* eventLang0 = nullptr;
+  sSponsor* sponsorTable = nullptr;
+  sSponsor* sponsorLang1 = nullptr;
+  sSponsor* sponsorLang0 = nullptr;
+  sInt sponsorCount = 0;
+  sWaxKind waxSorts[sWAXKIND_COUNT];
+};
