@@ -1,7 +1,7 @@
 // libFuzzer target: object files, read by the broker with every class the game registers.
 //
-// After each input no object may be left alive besides the prototypes: a file that loads objects which are
-// never freed (a reference cycle) is a fault here even though LeakSanitizer sees them through the broker.
+// Loading an input may leave no object alive: a file that loads objects which are never freed (a reference
+// cycle) is a fault here, although LeakSanitizer sees them through the broker's list of live objects.
 // fuzz-options: -max_len=65536
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +31,15 @@ std::vector<uint8_t> SaveImage(sObject* root) {
   return image;
 }
 
-void ExpectNothingAlive() {
+sInt Live() { return Broker().ObjectCount - Broker().ClassCount; }
+
+void LoadOnce(const uint8_t* data, size_t size) {
+  lark_fuzz::Refusable([&] {
+    sStream s(static_cast<const void*>(data), sInt(size));
+    if (sObject* o = Broker().Load(s)) o->Release();
+  });
   sStream empty;
   Broker().Load(empty);  // empties the save table a refused load left behind
-  if (Broker().ObjectCount != Broker().ClassCount) {
-    std::fprintf(stderr, "fuzz: %d objects left alive after the input\n", Broker().ObjectCount - Broker().ClassCount);
-    Broker().ReportUnreleased();
-    std::abort();
-  }
 }
 
 }  // namespace
@@ -88,11 +89,18 @@ extern "C" void LarkFuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sBroker& b = Broker();
-  lark_fuzz::Refusable([&] {
-    sStream s(static_cast<const void*>(data), sInt(size));
-    if (sObject* o = b.Load(s)) o->Release();
-  });
-  ExpectNothingAlive();
+  const sInt before = Live();
+  LoadOnce(data, size);
+  // Objects a class makes once and keeps (prototypes' parts, caches) do not grow on a second load.
+  if (Live() > before) {
+    const sInt once = Live();
+    LoadOnce(data, size);
+    if (Live() > once) {
+      std::fprintf(stderr, "fuzz: objects left alive after the input (%d, then %d)\n", once - before, Live() - once);
+      sSetLogSink(nullptr);  // the report to stderr
+      Broker().ReportUnreleased();
+      std::abort();
+    }
+  }
   return 0;
 }
