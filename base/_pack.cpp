@@ -1,6 +1,8 @@
 // The 'b' and 'k' packfile decoders.
 #include "base/_pack.hpp"
 
+#include <cstddef>
+
 // ---- 'b': bit-stream LZ77 ----
 
 namespace {
@@ -81,6 +83,10 @@ sBool sUnpackBlock(sBitUnpacker& u) {
   return u.Remaining == 0;
 }
 
+// The decoding loop keeps its state in locals. Literal flags are taken a run at a time from the current
+// flag byte. A match is decoded from a 64-bit window of the flag bits left and the next eight input bytes:
+// between a match's flag and its last code bit the stream holds only flag bytes. Near the end of the input,
+// or for codes too long for the window, the match is decoded bit by bit as before.
 sBool sBitUnpacker::Run() {
   if (Stored) {
     sMemCopy(Out, In, Remaining);
@@ -88,26 +94,101 @@ sBool sBitUnpacker::Run() {
     Remaining = 0;
     return true;
   }
+  const sU8* in = In;
+  const sU8* const inEnd = InEnd;
+  sU8* out = Out;
+  sU8* const outEnd = Out + Remaining;
+  sU32 bits = BitBuffer > 1 ? BitBuffer : 1;  // flag bits left, above them a 1 (1: none left)
+  sBool ok = false;
   for (;;) {
-    if (sUnpackBlock(*this)) return true;
-    sInt bit = GetBit();
-    if (bit < 0) return false;
-    if (bit == 0) {  // a literal: one byte from the input
-      if (In == InEnd) return false;
-      *Out++ = *In++;
-      Remaining--;
-      LastOp = 1;
-    } else {
-      sU64 length, offset;
-      if (!GetLength(length) || !GetOffset(offset)) return false;
-      length += 2;
-      sU64 back = length + offset;
-      if (back > sU64(Out - OutStart)) return false;  // would read before the output
-      Src = Out - back;
-      Pending = length;
-      LastOp = 2;
+    if (out == outEnd) {
+      ok = true;
+      break;
     }
+    if (bits == 1) {
+      if (in == inEnd) break;
+      bits = sU32(*in++) | 0x100u;
+    }
+    if (!(bits & 1)) {
+      // A run of literals: as many as the flag byte has zero bits before its next one.
+      size_t run = size_t(__builtin_ctz(bits));
+      size_t room = size_t(outEnd - out), left = size_t(inEnd - in);
+      if (run > room) run = room;
+      if (run > left) run = left;
+      if (run == 0) break;  // a literal with no byte left
+      for (size_t i = 0; i < run; i++) out[i] = in[i];
+      out += run;
+      in += run;
+      bits >>= run;
+      continue;
+    }
+    bits >>= 1;
+    sU64 length = 0, offset = 0;
+    sBool fast = false;
+    if (inEnd - in >= 8) {
+      const sInt have = 31 - __builtin_clz(bits);  // flag bits left in the current byte
+      sU64 next = 0;
+      for (sInt i = 7; i >= 0; i--) next = next << 8 | in[i];
+      const sU64 w = sU64(bits & ((1u << have) - 1)) | next << have;
+      sInt pos = 0, shift = 0;
+      sU64 group;
+      do {  // length: two bits and a continue bit per group
+        group = w >> pos;
+        length |= (group & 3) << shift;
+        pos += 3;
+        shift += 2;
+      } while ((group & 4) && shift < 16);
+      if (!(group & 4)) {
+        group = w >> pos;  // offset: two bits and a flag, three bits and a flag, then four bits and a flag
+        offset = group & 3;
+        pos += 3;
+        fast = true;
+        if (group & 4) {
+          group = w >> pos;
+          offset |= (group & 7) << 2;
+          pos += 4;
+          sU64 more = group & 8;
+          for (shift = 5; more && shift < 29; shift += 4) {
+            group = w >> pos;
+            offset |= (group & 15) << shift;
+            pos += 5;
+            more = group & 16;
+          }
+          fast = !more;
+        }
+      }
+      if (fast) {
+        if (pos <= have) {
+          bits >>= pos;
+        } else {
+          const sInt used = pos - have, bytes = (used + 7) >> 3, keep = bytes * 8 - used;
+          bits = (sU32(in[bytes - 1]) >> (8 - keep)) | (1u << keep);
+          in += bytes;
+        }
+      }
+    }
+    if (!fast) {  // bit by bit, with every check of the original order
+      In = in;
+      BitBuffer = bits;
+      const sBool coded = GetLength(length) && GetOffset(offset);
+      in = In;
+      bits = BitBuffer > 1 ? BitBuffer : 1;
+      if (!coded) break;
+    }
+    length += 2;
+    const sU64 back = length + offset;
+    if (back > sU64(out - OutStart)) break;  // would read before the output
+    const sU64 room = sU64(outEnd - out);
+    const size_t n = size_t(length < room ? length : room);
+    sMemCopy(out, out - back, sInt(n));  // the source ends at least offset bytes before out: no overlap
+    out += n;
   }
+  In = in;
+  BitBuffer = bits;
+  Remaining -= sInt(out - Out);
+  Out = out;
+  Pending = 0;
+  return ok;
 }
 
 sBool sUnpackBits(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpackedSize) {
