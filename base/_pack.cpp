@@ -2,6 +2,7 @@
 #include "base/_pack.hpp"
 
 #include <cstddef>
+#include <cstring>
 
 // ---- 'b': bit-stream LZ77 ----
 
@@ -83,10 +84,49 @@ sBool sUnpackBlock(sBitUnpacker& u) {
   return u.Remaining == 0;
 }
 
+namespace {
+
+inline sU64 Load64(const sU8* p) {
+  sU64 v;
+  std::memcpy(&v, p, 8);
+  return v;  // little-endian hosts only (x86-64, the target)
+}
+
+// Copies n bytes to dst from src, which ends at or before dst; writes nothing outside dst[0, n).
+inline void CopyBehind(sU8* dst, const sU8* src, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    sU64 a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    sU32 a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; i++) dst[i] = src[i];
+  }
+}
+
+// Continue bits of a length code (every third bit) for up to 8 groups, and of an offset code (bits 2 and 6,
+// then every fifth) for up to 8 flags: 24 + 37 bits, inside a 64-bit window.
+constexpr sU64 kLengthMore = 0x924924ull;
+constexpr sU64 kOffsetMore = 0x1084210844ull;
+
+}  // namespace
+
 // The decoding loop keeps its state in locals. Literal flags are taken a run at a time from the current
-// flag byte. A match is decoded from a 64-bit window of the flag bits left and the next eight input bytes:
-// between a match's flag and its last code bit the stream holds only flag bytes. Near the end of the input,
-// or for codes too long for the window, the match is decoded bit by bit as before.
+// flag byte. A match is decoded from a 64-bit window of the flag bits left and the next eight input bytes
+// (between a match's flag and its last code bit the stream holds only flag bytes), without branches: the
+// first clear continue bit ends each code. Near the end of the input, or for codes too long for the window,
+// the match is decoded bit by bit as before.
 sBool sBitUnpacker::Run() {
   if (Stored) {
     sMemCopy(Out, In, Remaining);
@@ -110,13 +150,20 @@ sBool sBitUnpacker::Run() {
       bits = sU32(*in++) | 0x100u;
     }
     if (!(bits & 1)) {
-      // A run of literals: as many as the flag byte has zero bits before its next one.
+      // A run of literals: as many as the flag byte has zero bits before its next one (at most 8).
       size_t run = size_t(__builtin_ctz(bits));
+      if (outEnd - out >= 8 && inEnd - in >= 8) {  // copied 8 at a time; what passes the run comes again
+        std::memcpy(out, in, 8);
+        out += run;
+        in += run;
+        bits >>= run;
+        continue;
+      }
       size_t room = size_t(outEnd - out), left = size_t(inEnd - in);
       if (run > room) run = room;
       if (run > left) run = left;
       if (run == 0) break;  // a literal with no byte left
-      for (size_t i = 0; i < run; i++) out[i] = in[i];
+      CopyBehind(out, in, run);
       out += run;
       in += run;
       bits >>= run;
@@ -127,44 +174,23 @@ sBool sBitUnpacker::Run() {
     sBool fast = false;
     if (inEnd - in >= 8) {
       const sInt have = 31 - __builtin_clz(bits);  // flag bits left in the current byte
-      sU64 next = 0;
-      for (sInt i = 7; i >= 0; i--) next = next << 8 | in[i];
-      const sU64 w = sU64(bits & ((1u << have) - 1)) | next << have;
-      sInt pos = 0, shift = 0;
-      sU64 group;
-      do {  // length: two bits and a continue bit per group
-        group = w >> pos;
-        length |= (group & 3) << shift;
-        pos += 3;
-        shift += 2;
-      } while ((group & 4) && shift < 16);
-      if (!(group & 4)) {
-        group = w >> pos;  // offset: two bits and a flag, three bits and a flag, then four bits and a flag
-        offset = group & 3;
-        pos += 3;
+      const sU64 w = sU64(bits & ((1u << have) - 1)) | Load64(in) << have;
+      const sU64 lengthEnd = ~w & kLengthMore;
+      const sU64 offsetEnd = ~(w >> (__builtin_ctzll(lengthEnd | (sU64(1) << 62)) + 1)) & kOffsetMore;
+      if (lengthEnd && offsetEnd) {
+        const sInt lengthBits = __builtin_ctzll(lengthEnd) + 1;
+        const sInt offsetBits = __builtin_ctzll(offsetEnd) + 1;
+        const sU64 l = w & ((sU64(1) << lengthBits) - 1);
+        length = (l & 3) | (l >> 1 & 0xC) | (l >> 2 & 0x30) | (l >> 3 & 0xC0) | (l >> 4 & 0x300) |
+                 (l >> 5 & 0xC00) | (l >> 6 & 0x3000) | (l >> 7 & 0xC000);
+        const sU64 o = w >> lengthBits & ((sU64(1) << offsetBits) - 1);
+        offset = (o & 3) | (o >> 1 & 0x1C) | (o >> 2 & 0x1E0) | (o >> 3 & 0x1E00) | (o >> 4 & 0x1E000) |
+                 (o >> 5 & 0x1E0000) | (o >> 6 & 0x1E00000) | (o >> 7 & 0x1E000000);
+        // The flag bits left after the code: those of the byte it ends in.
+        const sInt pos = lengthBits + offsetBits, keep = (have - pos) & 7;
+        bits = sU32(w >> pos & ((1u << keep) - 1)) | (1u << keep);
+        in += (pos + keep - have) >> 3;
         fast = true;
-        if (group & 4) {
-          group = w >> pos;
-          offset |= (group & 7) << 2;
-          pos += 4;
-          sU64 more = group & 8;
-          for (shift = 5; more && shift < 29; shift += 4) {
-            group = w >> pos;
-            offset |= (group & 15) << shift;
-            pos += 5;
-            more = group & 16;
-          }
-          fast = !more;
-        }
-      }
-      if (fast) {
-        if (pos <= have) {
-          bits >>= pos;
-        } else {
-          const sInt used = pos - have, bytes = (used + 7) >> 3, keep = bytes * 8 - used;
-          bits = (sU32(in[bytes - 1]) >> (8 - keep)) | (1u << keep);
-          in += bytes;
-        }
       }
     }
     if (!fast) {  // bit by bit, with every check of the original order
@@ -180,7 +206,15 @@ sBool sBitUnpacker::Run() {
     if (back > sU64(out - OutStart)) break;  // would read before the output
     const sU64 room = sU64(outEnd - out);
     const size_t n = size_t(length < room ? length : room);
-    sMemCopy(out, out - back, sInt(n));  // the source ends at least offset bytes before out: no overlap
+    if (n <= 16 && room >= 16) {  // 16 bytes, of which those past n are written again later
+      sU64 a, b;
+      std::memcpy(&a, out - back, 8);
+      std::memcpy(out, &a, 8);
+      std::memcpy(&b, out - back + 8, 8);
+      std::memcpy(out + 8, &b, 8);
+    } else {
+      CopyBehind(out, out - back, n);
+    }
     out += n;
   }
   In = in;

@@ -1,8 +1,10 @@
 // The fast 'b' and 'k' decoders against the reference decoders (tests/support/pack_reference.hpp): on valid,
 // cut, damaged and random streams, with destinations of every fitting and unfitting size, both give the same
-// result, the same produced count and the same destination bytes, untouched bytes included.
+// result, the same produced count and the same produced bytes (after a failure the fast decoders may have
+// written past the produced bytes, inside the destination).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ std::string CompareBits(const Bytes& packed, size_t size) {
   if (okFast != okRef) return "result " + std::to_string(okFast) + " against " + std::to_string(okRef);
   if (fast.Produced() != ref.Produced())
     return "produced " + std::to_string(fast.Produced()) + " against " + std::to_string(ref.Produced());
-  if (a != b) return "destination bytes differ";
+  if (!std::equal(a.begin(), a.begin() + ref.Produced(), b.begin())) return "produced bytes differ";
   return "";
 }
 
@@ -36,7 +38,7 @@ std::string CompareRange(const Bytes& packed, size_t size) {
   if (nFast != nRef) return "produced " + std::to_string(nFast) + " against " + std::to_string(nRef);
   if (int(fast.Result()) != int(ref.Result()))
     return "status " + std::to_string(fast.Result()) + " against " + std::to_string(ref.Result());
-  if (a != b) return "destination bytes differ";
+  if (!std::equal(a.begin(), a.begin() + nRef, b.begin())) return "produced bytes differ";
   return "";
 }
 
