@@ -265,13 +265,38 @@ struct RangeDecoder {
     return 1;
   }
 
+  // The same bit when an input byte is known to be left, without branches on the bit: range, code and
+  // probability are chosen by a mask.
+  template <bool Literal>
+  inline sU32 BitFast(sU16& prob) {
+    if (Range < (1u << 24)) {
+      Code = (Code << 8) | *In++;
+      Range <<= 8;
+    }
+    const sU32 p = prob;
+    const sU32 bound = (Range >> 11) * p;
+    const sU32 bit = Code >= bound;
+    const sU32 mask = 0u - bit;
+    Range = bound ^ ((bound ^ (Range - bound)) & mask);
+    Code -= bound & mask;
+    const sU32 p0 = sRangeAdapt<Literal>(sU16(p), 0), p1 = sRangeAdapt<Literal>(sU16(p), 1);
+    prob = sU16(p0 ^ ((p0 ^ p1) & mask));
+    return bit;
+  }
+
+  // A bit with the input check only where fewer than `bytes` bytes are left.
+  template <bool Literal>
+  inline sU32 BitSome(sU16& prob, sInt bytes) {
+    return InEnd - In >= bytes ? BitFast<Literal>(prob) : Bit<Literal>(prob);
+  }
+
   sU32 Gamma(sU16* probs, sInt base) {
     sU32 value = 1, ctx = 1;
     sU32 more;
     do {
-      more = Bit<false>(probs[base + ctx]);
+      more = BitSome<false>(probs[base + ctx], 2);
       ctx = (2 * ctx + more) & 255;
-      sU32 b = Bit<false>(probs[base + ctx]);
+      sU32 b = BitSome<false>(probs[base + ctx], 1);
       ctx = (2 * ctx + b) & 255;
       value = 2 * value + b;
     } while (more && !Starved);
@@ -280,7 +305,11 @@ struct RangeDecoder {
 
   sU32 Tree4(sU16* probs, sInt base) {
     sU32 node = 1;
-    for (sInt i = 0; i < 4; i++) node = 2 * node + Bit<false>(probs[base + node]);
+    if (InEnd - In >= 4) {
+      for (sInt i = 0; i < 4; i++) node = 2 * node + BitFast<false>(probs[base + node]);
+    } else {
+      for (sInt i = 0; i < 4; i++) node = 2 * node + Bit<false>(probs[base + node]);
+    }
     return node - 16;
   }
 };
@@ -314,14 +343,18 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
   for (;;) {
     if (!isMatch) {
       sU32 node = 1;
-      for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[sRANGE_LITERAL + node]);
-      if (rc.Starved) break;
+      if (rc.InEnd - rc.In >= 8) {
+        for (sInt i = 0; i < 8; i++) node = 2 * node + rc.BitFast<true>(probs[sRANGE_LITERAL + node]);
+      } else {
+        for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[sRANGE_LITERAL + node]);
+        if (rc.Starved) break;
+      }
       *out++ = sU8(node - 256);
       prevMatch = 0;
     } else {
       sU64 extra = 0;
       sU64 dist;
-      sU32 repeat = prevMatch ? 0 : rc.Bit<false>(probs[sRANGE_REPEAT]);
+      sU32 repeat = prevMatch ? 0 : rc.BitSome<false>(probs[sRANGE_REPEAT], 1);
       if (repeat) {
         dist = lastDist;
       } else {
@@ -347,14 +380,28 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
       sU64 room = sU64(outEnd - out);
       if (length > room) length = room;
       const sU8* src = out - dist;
-      for (sU64 i = 0; i < length; i++) out[i] = src[i];
+      if (dist >= 8 && length >= 8) {  // 8 bytes at a time, each read from bytes already written
+        sU64 i = 0;
+        for (; i + 8 <= length; i += 8) {
+          sU64 v;
+          std::memcpy(&v, src + i, 8);
+          std::memcpy(out + i, &v, 8);
+        }
+        if (i < length) {  // the last 8, again over some already written
+          sU64 v;
+          std::memcpy(&v, src + length - 8, 8);
+          std::memcpy(out + length - 8, &v, 8);
+        }
+      } else {
+        for (sU64 i = 0; i < length; i++) out[i] = src[i];
+      }
       out += length;
     }
     if (out == outEnd) {
       Stat = OUTPUT_FULL;
       return sInt(out - dest);
     }
-    isMatch = rc.Bit<false>(probs[prevMatch]);
+    isMatch = rc.BitSome<false>(probs[prevMatch], 1);
     if (rc.Starved) break;
   }
   Stat = INPUT_END;
