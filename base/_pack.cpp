@@ -284,6 +284,33 @@ struct RangeDecoder {
     return bit;
   }
 
+  // The literal tree when 8 input bytes are left: the probabilities of both children are read while the
+  // bit is decoded, which takes the table read off the chain from bit to bit.
+  sU32 LiteralFast(sU16* tree) {
+    sU32 range = Range, code = Code, node = 1, p = tree[1];
+    const sU8* in = In;
+    for (sInt i = 0; i < 8; i++) {
+      if (range < (1u << 24)) {
+        code = (code << 8) | *in++;
+        range <<= 8;
+      }
+      const sU32 left = tree[2 * node], right = tree[2 * node + 1];
+      const sU32 bound = (range >> 11) * p;
+      const sU32 bit = code >= bound;
+      const sU32 mask = 0u - bit;
+      range = bound ^ ((bound ^ (range - bound)) & mask);
+      code -= bound & mask;
+      const sU32 p0 = sRangeAdapt<true>(sU16(p), 0), p1 = sRangeAdapt<true>(sU16(p), 1);
+      tree[node] = sU16(p0 ^ ((p0 ^ p1) & mask));
+      node = 2 * node + bit;
+      p = left ^ ((left ^ right) & mask);
+    }
+    Range = range;
+    Code = code;
+    In = in;
+    return node;
+  }
+
   // A bit with the input check only where fewer than `bytes` bytes are left.
   template <bool Literal>
   inline sU32 BitSome(sU16& prob, sInt bytes) {
@@ -344,7 +371,7 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
     if (!isMatch) {
       sU32 node = 1;
       if (rc.InEnd - rc.In >= 8) {
-        for (sInt i = 0; i < 8; i++) node = 2 * node + rc.BitFast<true>(probs[sRANGE_LITERAL + node]);
+        node = rc.LiteralFast(probs + sRANGE_LITERAL);
       } else {
         for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[sRANGE_LITERAL + node]);
         if (rc.Starved) break;
