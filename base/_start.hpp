@@ -181,3 +181,5 @@ void sInitClasses();
 constexpr sInt sBASECLASS_COUNT = 19;
 sU32 sBaseClassId(sInt index);
 sBool sBaseClassBuilt(sInt index);
+// A new prototype of base class index (the caller holds its reference); null while the class is not built.
+sObject* sNewBaseClass(sInt index);

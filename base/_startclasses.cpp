@@ -4,10 +4,13 @@
 
 #include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
+#include "base/_model.hpp"
+#include "base/_util.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/_object.hpp"
 #include "base/render/texture.hpp"
+#include "base/_unifont.hpp"
 
 namespace {
 
@@ -23,18 +26,18 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
     {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
-    {sMakeId("SPRH"), nullptr},  // sSpriteHandler
-    {sMakeId("UFNT"), nullptr},  // sBitmapFont
+    {sMakeId("SPRH"), [] { return static_cast<sObject*>(new sSpriteHandler); }},
+    {sMakeId("UFNT"), [] { return static_cast<sObject*>(new sBitmapFont); }},
     {sMakeId("USTP"), nullptr},  // sPartTable
     {sMakeId("UBOP"), [] { return static_cast<sObject*>(new sBonePainter); }},
-    {sMakeId("FXCT"), nullptr},  // sKeySet
-    {sMakeId("WFNT"), nullptr},  // sUniFont
-    {sMakeId("UPNT"), nullptr},  // sUniPainter
-    {sMakeId("FC3D"), nullptr},  // sFCurve
-    {sMakeId("HM3D"), nullptr},  // sHwMesh
-    {sMakeId("MO3D"), nullptr},  // sModel
-    {sMakeId("MAMB"), nullptr},  // sAmbient
-    {sMakeId("MLIG"), nullptr},  // sLight
+    {sMakeId("FXCT"), [] { return static_cast<sObject*>(new sKeySet); }},
+    {sMakeId("WFNT"), [] { return static_cast<sObject*>(new sUniFont); }},
+    {sMakeId("UPNT"), [] { return static_cast<sObject*>(new sUniPainter); }},
+    {sMakeId("FC3D"), [] { return static_cast<sObject*>(new sFCurve); }},
+    {sMakeId("HM3D"), [] { return static_cast<sObject*>(new sHwMesh); }},
+    {sMakeId("MO3D"), [] { return static_cast<sObject*>(new sModel); }},
+    {sMakeId("MAMB"), [] { return static_cast<sObject*>(new sAmbient); }},
+    {sMakeId("MLIG"), [] { return static_cast<sObject*>(new sLight); }},
     {sMakeId("FXST"), nullptr},  // sFxSet
 };
 
@@ -47,6 +50,8 @@ void sInitClasses() {
 }
 
 sU32 sBaseClassId(sInt index) { return index >= 0 && index < sBASECLASS_COUNT ? kBaseClasses[index].Id : 0; }
+
+sObject* sNewBaseClass(sInt index) { return sBaseClassBuilt(index) ? kBaseClasses[index].Make() : nullptr; }
 
 sBool sBaseClassBuilt(sInt index) {
   return index >= 0 && index < sBASECLASS_COUNT && kBaseClasses[index].Make != nullptr;

@@ -3,9 +3,11 @@
 #include "base/_start.hpp"
 
 #include "base/render/device.hpp"
+#include "base/render/frame.hpp"
 #include "base/_file.hpp"
 #include "base/_input.hpp"
 #include "base/_math.hpp"
+#include "base/_model.hpp"
 #include "base/_object.hpp"
 #include "base/media/sound.hpp"
 #include "base/media/video.hpp"
@@ -18,7 +20,7 @@ sStartHooks sDefaultStartHooks() {
   h.ClosePakFiles = sClosePakFiles;
   h.CreateBroker = [] { new sBroker; };
   h.AddClass = [](sObject* prototype) { sTheBroker->AddClass(prototype); };
-  h.RegisterMesh = nullptr;
+  h.RegisterMesh = [] { sTheBroker->AddClass(new sMesh); };
   h.DestroyBroker = [] { delete sTheBroker; };
   // Renderer and Direct3D device.
   h.CreateRenderer = nullptr;
@@ -26,7 +28,7 @@ sStartHooks sDefaultStartHooks() {
   h.CreateDevice = CreateDevice;
   h.TestCooperativeLevel = DXTestCooperativeLevel;
   h.DXExit = DXExit;
-  h.CountStep = nullptr;
+  h.CountStep = CountFrameStep;
   // Sound engine and video player.
   h.CreateSoundEngine = sSoundCreateEngine;
   h.SoundExists = sSoundExists;

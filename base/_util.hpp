@@ -26,3 +26,126 @@ inline sInt sColorError(sInt d) {
   sInt a = d < 0 ? -d : d;
   return a < 255 ? a : 255;
 }
+
+// ---- key tracks ("FXCT") ----
+// Code in base/model/keytrack.cpp.
+#include "base/_math.hpp"
+#include "base/_object.hpp"
+#include "base/render/immediate.hpp"
+
+constexpr sU32 sCID_FXCT = sMakeId("FXCT");
+constexpr sInt sKEYTRACK_MAXKEYS = 1 << 20;
+
+// Base of both track kinds: a track id and its keys.
+class sKeyTrackBase : public sObject {
+ public:
+  virtual sInt TrackType() const { return 0; }  // slot 12
+
+  sU32 Word = 0;  // cleared when a track record is read
+  sU32 Id = 0;
+  sInt KeyCount = 0;
+
+ protected:
+  // Version (skipped) and key count; false when the keys cannot fit the record.
+  sBool ReadHead(sStream& s);
+};
+
+struct sTrackKey {
+  sVec3 Pos;
+  sU32 Spare;
+  sF32 A;
+  sU32 Word;
+  sF32 B;
+  sU32 Spare2;
+};
+static_assert(sizeof(sTrackKey) == 32);
+
+// Plain keys.
+class sKeyTrack : public sKeyTrackBase {
+ public:
+  ~sKeyTrack() override;
+  sObject* New() const override { return new sKeyTrack; }
+  sBool Read(sStream& s) override;
+  sBool Write(sStream& s) override;
+
+  sTrackKey* Keys = nullptr;
+};
+
+// Keys that are billboard vertices ready for drawing. Such tracks cannot be written back.
+class sSpriteKeyTrack : public sKeyTrackBase {
+ public:
+  ~sSpriteKeyTrack() override;
+  sObject* New() const override { return new sSpriteKeyTrack; }
+  sBool Read(sStream& s) override;
+  sBool Write(sStream& s) override;  // fatal
+
+  sBillboardVertex* Keys = nullptr;
+};
+
+class sKeySet : public sObject {
+ public:
+  sKeySet();
+  ~sKeySet() override;
+
+  sU32 GetClassId() const override;  // "FXCT"
+  sObject* New() const override;
+  void Copy(sObject* source) override;  // fatal
+  sBool Read(sStream& s) override;
+  sBool Write(sStream& s) override;
+
+  sList* Tracks = nullptr;
+  sU8 PlainTracks = 0;  // reading makes sKeyTrack tracks when set, sSpriteKeyTrack tracks when clear
+};
+
+// ---- post-processing chain ----
+// Code in base/fx/chain.cpp.
+class sTexture;
+class GSMultiMtrl;
+class sGeometry;
+
+constexpr sInt sFXCHAIN_TARGETS = 16;
+constexpr sInt sFXCHAIN_PASSES = 64;
+// The chain draws after everything else of the frame: the copy of the back buffer ends layer 191, pass k
+// is drawn in layer 192 + k.
+constexpr sInt sFXCHAIN_FIRSTLAYER = 192;
+
+struct sFxTarget {
+  sTexture* Texture = nullptr;  // none for the back buffer
+  sInt Kind = 0;                // 0 free, 1 back buffer, 2-3 screen-size textures, 4 512 x 256, 5 256 x 128
+  sInt Width = 0, Height = 0;
+  sF32 HalfU = 0.0f, HalfV = 0.0f;
+};
+
+class sFxChain {
+ public:
+  sFxChain();
+  ~sFxChain();
+  sFxChain(const sFxChain&) = delete;
+  sFxChain& operator=(const sFxChain&) = delete;
+
+  void CreateTarget(sInt slot, sInt kind);
+  sBool IsFailed() const { return Failed; }
+  void Begin(const sInt* rect);  // rect: left, top, right, bottom of the frame on the back buffer, or null
+  void CheckEnded();
+  void GetTexture(sInt slot);  // copies the frame into the slot's texture
+  // rects: u0, v0, u1, v1 of the source for texture slots 0 and 1 of the pass material, or null.
+  void AddPass(sInt dst, sInt src, sU32 color, sU32 flags, sU32 mode, const sF32* srcRect, const sF32* rect2);
+  void AddCopy(sInt dst, sInt src, sU32 color);
+  void AddCopyBlend(sInt dst, sInt src, sU32 color);
+  void AddPassKind21(sInt dst, sInt src, sU32 color);
+  void AddPassKind23(sInt dst, sInt src, sU32 color);
+  void AddBlur2(sInt dst, sInt src, sInt temp, sF32 step, sU32 color1, sU32 color2);
+  void AddBlur(sInt dst, sInt src, sInt temp, sF32 step, sU32 color);
+  void Free();
+
+  sFxTarget Targets[sFXCHAIN_TARGETS];
+  GSMultiMtrl* Materials[sFXCHAIN_PASSES] = {};
+  sGeometry* Geometries[sFXCHAIN_PASSES] = {};
+  sInt PassCount = 0;
+  sInt Rect[4] = {};
+  sBool HasRect = false;
+  sBool Failed = false;
+
+ private:
+  void AddShortcut(sInt dst, sInt src, sU32 color, sU32 flags, sU32 mode);
+};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/_types.hpp"
+#include "game/game.hpp"
 #include "game/menu/careerdata.hpp"
 
 // The career data files under "gamedata".
@@ -18,12 +19,12 @@ constexpr sInt sHILLINFO_SIZE = sHILL_COUNT * sHILLINFO_RECORD;
 
 // One hill of the hill information file.
 struct sHillInfo {
-  sChar16 name[64];   // drawn as the hill's name
-  sU32 country;       // the country's name is text 784 + this value
-  sF32 shown[3];      // the three values of the hill pick screen (metres, the unit of text 320, metres)
-  sF32 extra1[2];     // kept with the record
-  sF32 kPoint;        // metres
-  sF32 extra2[2];     // kept with the record
+  sChar16 name[64];  // drawn as the hill's name
+  sU32 country;      // the country's name is text 784 + this value
+  sF32 shown[3];     // the three values of the hill pick screen (metres, the unit of text 320, metres)
+  sF32 extra1[2];    // kept with the record
+  sF32 kPoint;       // metres
+  sF32 extra2[2];    // kept with the record
 };
 // K point of every hill, filled by sMenu::LoadHillInfo.
 extern sF32 hillKPoints[sHILL_COUNT];
@@ -37,6 +38,13 @@ sInt sVolumeAttenuation(sF32 volume);
 sBool sWriteScreenSize(sInt width, sInt height);
 // The textures' mip bias for a texture quality 0-3 (0 blurrier ... 3 sharper).
 sF32 sMipBiasForQuality(sInt quality);
+
+// The index 0-71 of the entry whose jumper has the id and the career flag of the given one (null entries are
+// passed over); none is logged and ends the program with an assertion.
+sInt sFindStarterIndex(const sJumper& jumper, sJumper* const* entries, sInt count);
+// The room left for typing each name on a plate of 240 units (110 for each name), from the widths of the
+// forename and the surname.
+void sLayoutNameRoom(sF32 forenameWidth, sF32 surnameWidth, sF32& first, sF32& second);
 
 // One record of the difficulty tables (its reader gives the numbers their meaning).
 struct sDifficulty {
@@ -54,6 +62,14 @@ class sMenu {
   ~sMenu();
   sMenu(const sMenu&) = delete;
   sMenu& operator=(const sMenu&) = delete;
+
+  // ---- competition start ----
+  // The last step of every competition start: the texture bias, the copy of the start list, the game flow.
+  void StartCompetition();
+  sCompetitionSetup setup;
+  sJumper* starterCopy[sSTARTER_COUNT] = {};
+  sU8 competitionStarted = 0;
+  sInt textureQuality = 1;  // the options' texture quality, 0-3
 
   // ---- hill information ----
   // Loads the 41 hill records; a file of another size is a fatal assertion.

@@ -40,10 +40,11 @@ sU32 SoundTime() { return sGetTime(); }
 
 sU32 ReadU32(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
 
-// Amplitude ratio 0..65536 to 1/100 dB, as the bank stores it.
+// Amplitude ratio 0..65536 to 1/100 dB, as the bank stores it. In double precision: single precision is a
+// unit off for some inputs (712 gives -1964 instead of -1963).
 sInt BankVolume(sU32 linear) {
   if (linear == 0) return -10000;
-  return sInt(1000.0f * std::log10(sF32(linear) / 65536.0f));
+  return sInt(1000.0 * std::log10(double(linear) / 65536.0));
 }
 
 // Sample volume + given volume, clamped to -10000..0 (summed wide: both may be any value).

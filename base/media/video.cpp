@@ -511,7 +511,8 @@ void MoviePlayer::Update(sBool freeze) {
   LastClock = t;
   if (freeze) d = 0.0f;
   VideoTime += d;
-  if (TheoraHeaders && TheoraInfo.fps_numerator) {
+  // A frozen paint shows the same frame: the drift correction waits for the next advancing one.
+  if (!freeze && TheoraHeaders && TheoraInfo.fps_numerator) {
     const sF32 f = sF32(double(TheoraInfo.fps_denominator) / double(TheoraInfo.fps_numerator));
     if (std::fabs(t - VideoTime) > 2.0f * f) VideoTime += t > VideoTime ? f : -f;
   }

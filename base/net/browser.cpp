@@ -9,6 +9,14 @@ constexpr sInt kEntryHead = 20;
 
 sU32 ReadWord(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
 
+// Whether a listed game may live there: a host has one unicast address. "This network" (0.x), loopback,
+// multicast and the reserved block with the broadcast address would aim the client's polls at more than
+// one host, or at this machine.
+sBool IsHostAddress(sU32 addr) {
+  sU32 first = addr & 0xFF;  // network order: the first octet is the lowest byte
+  return first != 0 && first != 127 && first < 224;
+}
+
 }  // namespace
 
 sNetServerBrowser::sNetServerBrowser() {
@@ -79,7 +87,7 @@ sNetJob* sNetServerBrowser::TakeServerList(const sNetJob* job, sInt* next) {
   }
   sU32 addr = 0;
   if (length < kEntryAddress) text[length] = 0;
-  if (length == kEntryAddress || !sNetParseDotted(text, &addr)) {
+  if (length == kEntryAddress || !sNetParseDotted(text, &addr) || !IsHostAddress(addr)) {
     sNetLogDrop("NETWORK: server-list entry with a bad address dropped\n");
     return nullptr;
   }

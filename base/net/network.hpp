@@ -68,8 +68,8 @@ sBool sNetSetAddress(const sChar* host, sInt port, sNetAddress* address);
 
 // ---- log lines of dropped input ----
 
-// Logs a line about input that was dropped; at most sNET_DROP_LINES lines a second, then one line with the
-// number of lines left out.
+// Logs a line that outside input caused (a dropped datagram or job, a change of the client pool); at most
+// sNET_DROP_LINES lines a second, then one line with the number of lines left out.
 constexpr sInt sNET_DROP_LINES = 32;
 void sNetLogDrop(const sChar* format, ...);
 
@@ -267,6 +267,7 @@ class sNetClientSession : public sNetSession {
   sNetList<sNetJob> Incoming;
   sNetSharedData* Prototype = nullptr;
   sNetAddress ClientAddress;  // where this client's jobs come from, while it is reserved or active
+  sBool Connected = false;    // active since its joined job was acknowledged; the listener knows of it
 
  private:
   void SendRequest(sNetJob* job, sNetSocket* socket);
@@ -328,6 +329,9 @@ class sNetRemoteClient : public sNetSession {
   sNetPeerSocket* PeerSocket = nullptr;
   sNetList<sNetJob> Spare;
   sU32 LastSendTime = 0;
+
+ private:
+  void Heard(sU32 now);  // a job from the host counted: measured gap and last received
 };
 
 // ---- game finder ----

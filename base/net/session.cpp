@@ -190,20 +190,21 @@ void sNetClientSession::ResetState() {
   Current = NewEmptyJob();
   State = 0;
   LastHandled = 0;
+  Connected = false;
 }
 
 void sNetClientSession::HandleIncoming(sNetSocket* socket) {
-  // While a job is in flight the oldest plain job is the likely acknowledgement; else the oldest request;
-  // else a leave. Older duplicates are dropped.
+  // A leave ends the session whatever else came with it. Otherwise, while a job is in flight the oldest plain
+  // job is the likely acknowledgement; else the oldest request. Older duplicates are dropped.
   sNetJob* chosen = nullptr;
-  if (Current->Kind != sNJ_NONE) {
+  for (sInt i = 0; i < Incoming.Count() && !chosen; i++)
+    if (Incoming.At(i)->Kind == sNJ_LEAVE) chosen = Incoming.At(i);
+  if (!chosen && Current->Kind != sNJ_NONE) {
     for (sInt i = 0; i < Incoming.Count() && !chosen; i++)
       if (!Incoming.At(i)->Request) chosen = Incoming.At(i);
   }
   for (sInt i = 0; i < Incoming.Count() && !chosen; i++)
     if (Incoming.At(i)->Request) chosen = Incoming.At(i);
-  for (sInt i = 0; i < Incoming.Count() && !chosen; i++)
-    if (Incoming.At(i)->Kind == sNJ_LEAVE) chosen = Incoming.At(i);
   if (chosen) {
     chosen->AddRef();
     Incoming.Clear();
@@ -220,9 +221,8 @@ void sNetClientSession::HandleRequest(sNetJob* job, sNetSocket* socket) {
     Current = NewEmptyJob();
     return;
   }
-  if (job->Kind == sNJ_LEAVE) {  // the client's last word counts whatever is in flight
-    if (job->Time <= LastHandled) return;
-    LastHandled = job->Time;
+  if (job->Kind == sNJ_LEAVE) {  // the client's last word counts whatever is in flight or came before it
+    if (job->Time > LastHandled) LastHandled = job->Time;
     SendRequest(job, socket);
     return;
   }
@@ -249,6 +249,12 @@ void sNetClientSession::HandleRequest(sNetJob* job, sNetSocket* socket) {
 }
 
 void sNetClientSession::SendRequest(sNetJob* job, sNetSocket* socket) {
+  // The game hears only of sessions that connected; a reserved session that is left just goes back.
+  if (!Connected) {
+    if (job->Kind == sNJ_LEAVE) State = 4;
+    else if (job->Request) SendJob(socket, job, &job->Sender);
+    return;
+  }
   if (job->Request) {
     // The listener sees the peer id of this session, whatever the packet claims.
     sNetJob* seen = new sNetJob;
@@ -319,7 +325,7 @@ sU32 sNetHost::GetPacketsReceived() { return ListenSocket->PacketsReceived; }
 sU32 sNetHost::GetPacketsSent() { return ListenSocket->PacketsSent; }
 
 void sNetHost::LogCounts() {
-  sLog("%d active: %d  reserved: %d free: %d\n", sNetPollCounter, Active.Count(), Reserved.Count(), Free.Count());
+  sNetLogDrop("%d active: %d  reserved: %d free: %d\n", sNetPollCounter, Active.Count(), Reserved.Count(), Free.Count());
 }
 
 void sNetHost::Move(sNetClientSession* s, sNetList<sNetClientSession>& from, sNetList<sNetClientSession>& to) {
@@ -354,14 +360,24 @@ void sNetHost::HandleDatagram(sNetJob* job) {
     s->Incoming.PushBack(job);
     return;
   }
+  sBool logged = false;
   for (sInt i = 0; i < Active.Count(); i++) {
     if (sNetSameAddress(Active.At(i)->ClientAddress, job->Sender) && job->Id == -2) {
       // A late join request of a client that has its id already.
       return;
     }
-    if (Active.At(i)->Id == job->Id && !sNetSameAddress(Active.At(i)->ClientAddress, job->Sender))
+    if (Active.At(i)->Id == job->Id && !sNetSameAddress(Active.At(i)->ClientAddress, job->Sender)) {
       sNetLogDrop("NETWORK: job for client %d from another address (%s) dropped\n", job->Id,
-           sNetAddressText(job->Sender));
+                  sNetAddressText(job->Sender));
+      logged = true;
+    }
+  }
+  // A stranger is sent away only when it asks for something: answering its leaves (or acknowledgements)
+  // would start an endless exchange with another host, and a leave from a stranger ends nothing.
+  if (job->Kind == sNJ_LEAVE || !job->Request) {
+    if (!logged)
+      sNetLogDrop("NETWORK: job %d from %s (no session) dropped\n", sInt(job->Kind), sNetAddressText(job->Sender));
+    return;
   }
   if (Free.Count() == 0 || job->Id != -2) {
     sNetJob leave(Elapsed(), sNJ_LEAVE, 0, Id, 0, 0);
@@ -373,7 +389,7 @@ void sNetHost::HandleDatagram(sNetJob* job) {
     if (Free.At(i)->Id < s->Id) s = Free.At(i);
   Move(s, Free, Reserved);
   s->ClientAddress = job->Sender;
-  sLog("**** NEU %d reserviert (%d)\n", s->Id, sInt(job->Kind));
+  sNetLogDrop("**** NEU %d reserviert (%d)\n", s->Id, sInt(job->Kind));
   LogCounts();
   sNetJob* joined = new sNetJob(0, sNJ_JOINED, 0, s->Id, 0, 0);
   joined->SetDataWord(0, sU32(s->Id));
@@ -404,7 +420,7 @@ void sNetHost::Poll() {
       Listener->OnDisconnect(s);
       s->ResetState();
       Move(s, Active, Free);
-      sLog("%d wieder im freien Pool (aus active)\n", s->Id);
+      sNetLogDrop("%d wieder im freien Pool (aus active)\n", s->Id);
       LogCounts();
       s->Release();
     } else {
@@ -418,13 +434,14 @@ void sNetHost::Poll() {
     if (s->State != 0 || sInt(s->Elapsed() - s->LastReceived) > sNET_TIMEOUT) {  // left, or silent
       s->ResetState();
       Move(s, Reserved, Free);
-      sLog("%d wieder im freien Pool (aus reserved)\n", s->Id);
+      sNetLogDrop("%d wieder im freien Pool (aus reserved)\n", s->Id);
       LogCounts();
     } else if (s->Current->Kind == sNJ_NONE && s->Queue.Count() == 0) {  // the joined job was acknowledged
       s->ResetState();
       Move(s, Reserved, Active);
+      s->Connected = true;
       Listener->OnConnect(s);
-      sLog("%d aktiv.\n", s->Id);
+      sNetLogDrop("%d aktiv.\n", s->Id);
       LogCounts();
     } else {
       i++;
@@ -491,13 +508,19 @@ void sNetRemoteClient::Update() {
   }
 }
 
-void sNetRemoteClient::HandleJob(sNetJob* job) {
-  sU32 now = Elapsed();
+void sNetRemoteClient::Heard(sU32 now) {
   sS64 gap = sS64(now - LastReceived) - ResendDelay;
   MeasuredGap = gap < 1 ? 1 : (gap > sNET_TIMEOUT ? sNET_TIMEOUT : sInt(gap));
   LastReceived = now;
+}
+
+void sNetRemoteClient::HandleJob(sNetJob* job) {
+  // Only an acknowledgement or a new job counts as hearing from the host: stale jobs (a host that restarted
+  // on the same port, or old echoes) must not keep a dead connection alive.
+  sU32 now = Elapsed();
   if (Current->Kind == sNJ_NONE) return;
   if (SameJob(*job, *Current)) {
+    Heard(now);
     Acknowledged = 1;
     Update();
     return;
@@ -513,6 +536,7 @@ void sNetRemoteClient::HandleJob(sNetJob* job) {
     return;
   }
   if (!CheckJob(*job)) return;
+  Heard(now);
   LastHandled = job->Time;
   ProcessJob(job, PeerSocket, true);
   ReceivedJob = 1;

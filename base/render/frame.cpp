@@ -258,6 +258,8 @@ void TimingMarker(sU32 color) {
   n++;
 }
 
+void CountFrameStep() { sStatsCurrent.Words[sST_TICKS]++; }
+
 void CopyFrameStats(sFrameStats* out) {
   *out = sStatsPrevious;
   sU32* w = out->Words;
@@ -334,11 +336,12 @@ sBool BeginView(sDrawRecord* rec) {
   D3DSURFACE_DESC desc;
   sGEOCHECK(surface->GetDesc(&desc));
   surface->Release();
-  // Depth surface: the large one for targets bigger than the screen, none for unclamped targets.
+  // Depth surface for targets bigger than the screen: none for unclamped targets (which may be bigger than
+  // the large one as well), else the large one.
   sInt depth = 0;
   if (tex && (sInt(desc.Width) > shell.DevWidth || sInt(desc.Height) > shell.DevHeight)) {
-    if (sDX.LargeZ) depth = 1;
-    else if (rec->Target->RTFlags & sRTF_NOCLAMP) depth = 2;
+    if (rec->Target->RTFlags & sRTF_NOCLAMP) depth = 2;
+    else if (sDX.LargeZ) depth = 1;
   }
   if (depth != gDepthChoice) {
     IDirect3DSurface9* z = depth == 0 ? sDX.PrimaryZ : depth == 1 ? sDX.LargeZ : nullptr;
@@ -509,6 +512,7 @@ void PaintDrawList() {
     sGEOCHECK(dev->SetPixelShader(nullptr));
     D3DMATERIAL9 m = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f};
     sGEOCHECK(dev->SetMaterial(&m));
+    sMtrl.MaterialColors = false;
     ApplyLightPreset(0);
     gLight = sLIGHT_PRESET;
     sGEOCHECK(dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));

@@ -34,6 +34,8 @@ struct sDrawRecord {
   sTexture* Target;        // kinds 2, 8, 9
   sU32 User1;
   sU32 User2;              // kinds 2, 3: the view's clear flags
+  void* Object;            // kind 1: the object whose callback runs
+  void* Data;              // kind 1: what the callback draws
 };
 
 constexpr sInt sDRAWRECORD_MAX = 32383;
@@ -110,6 +112,8 @@ struct sFrameStats {
 };
 extern sFrameStats sStatsCurrent, sStatsPrevious;
 void TimingMarker(sU32 color);
+// Counts one fixed step in the current frame's block.
+void CountFrameStep();
 // The previous frame's block with the live totals filled in.
 void CopyFrameStats(sFrameStats* out);
 

@@ -681,6 +681,22 @@ sBool sGeometry::ReadParts(sStream& s, sInt partCount) {
   return s.Ok();
 }
 
+namespace {
+// Whether the first draw of a record's vertices can take them: indexed primitives need one whole primitive
+// of indices, quads whole quads within the shared quad indices, grids whole patches within the shared grid
+// indices, and the primitive must be one that is drawn.
+sBool DrawableRecord(sU32 format, sU32 vc, sU32 ic) {
+  switch (format >> sGF_PRIMSHIFT) {
+    case sGP_TRIANGLES: return ic >= 3;
+    case sGP_LINES: return ic >= 2;
+    case sGP_POINTS: return true;
+    case sGP_QUADS: return vc % 4 == 0 && vc <= sU32(4 * sQUAD_COUNT);
+    case sGP_GRID: return vc >= 81 && vc / 81 <= sU32(sGRID_PATCHES);
+    default: return false;
+  }
+}
+}  // namespace
+
 sBool sGeometry::Read(sStream& s) {
   sU32 version = s.ReadU32();
   if (version < 1 || version > 3) {
@@ -715,6 +731,10 @@ sBool sGeometry::Read(sStream& s) {
   }
   // A three-component layout the device cannot take, or counts beyond the rest of the record, are refused.
   if ((format & sGF_UVW) && (format & sGF_UVMASK) > 0x200) {
+    s.Fail();
+    return false;
+  }
+  if (vc > 0 && !DrawableRecord(format, vc, ic)) {
     s.Fail();
     return false;
   }

@@ -565,9 +565,12 @@ void SetMaterial(GSMultiMtrl* m) {
   m->Compile();
   sU32 mask = sDX.MaterialPathMask;
   if (m->Compiled) {
-    // A fixed-function list (also of an earlier draw list) may have left cylindrical wrapping on;
-    // compiled buffers never set it.
+    // A fixed-function material (also of an earlier draw list) may have left cylindrical wrapping, specular
+    // light, its own fog colour or its own lighting colours in the device; compiled buffers set none of them.
     for (sInt i = 0; i < 4; i++) SetCachedState(D3DRS_WRAP0 + i, 0);
+    SetCachedState(D3DRS_SPECULARENABLE, 0);
+    SetCachedState(D3DRS_FOGCOLOR, sMtrlFrame.FogColor);
+    ResetDeviceMaterial();
   }
   if (m->Compiled && m->ShaderPart && (mask & sMPM_SHADERS)) {
     sMtrl.CurrentSlot = 0;

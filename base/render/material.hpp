@@ -206,3 +206,5 @@ sU32 sStateListHash(const sU32* list, sInt words);
 sInt BuildStateSlot(GSMultiMtrl* material);
 void ReleaseStateSlot(GSMultiMtrl* material);
 void SetMaterialFixed(GSMultiMtrl* material);
+// Gives the device material back its white default when a material's own colours are in it.
+void ResetDeviceMaterial();

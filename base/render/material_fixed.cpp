@@ -261,6 +261,14 @@ D3DCOLORVALUE Channels(sU32 argb) {
 
 }  // namespace
 
+void ResetDeviceMaterial() {
+  if (!sMtrl.MaterialColors) return;
+  D3DMATERIAL9 dm = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f};
+  if (sDX.Device) sDX.Device->SetMaterial(&dm);
+  sMtrl.MaterialColors = false;
+  sMtrlStats.DeviceMaterial++;
+}
+
 void SetMaterialFixed(GSMultiMtrl* m) {
   IDirect3DDevice9* dev = sDX.Device;
   if (sMtrl.ShaderBound) {
@@ -297,11 +305,8 @@ void SetMaterialFixed(GSMultiMtrl* m) {
     if (dev) dev->SetMaterial(&dm);
     sMtrl.MaterialColors = true;
     sMtrlStats.DeviceMaterial++;
-  } else if (sMtrl.MaterialColors) {
-    D3DMATERIAL9 dm = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 0.0f};
-    if (dev) dev->SetMaterial(&dm);
-    sMtrl.MaterialColors = false;
-    sMtrlStats.DeviceMaterial++;
+  } else {
+    ResetDeviceMaterial();
   }
   if (m->StateSlot == 0) {
     if (!(m->Flags & sMF_LIGHTCOLORS)) m->Flags = (m->Flags & ~0x2000u) | 0x1000u;

@@ -546,6 +546,10 @@ const char* SetScript(const std::string& text) {
   h.startPending = std::none_of(h.devices.begin(), h.devices.end(), [](Device* d) { return d->Acquired(); });
   h.cursorX = h.cursorY = 0;
   h.focusLost = nullptr;
+  // A script starts with every key and button up, as with its pads: what an earlier script held stays
+  // out of it.
+  std::fill(std::begin(h.keyDown), std::end(h.keyDown), false);
+  std::fill(std::begin(h.mouseButtons), std::end(h.mouseButtons), uint8_t(0));
   for (int i = 0; i < lark_dinput::kScriptPads; i++) {
     h.padUsed[i] = false;
     ClearPad(&h.pads[i]);

@@ -70,11 +70,11 @@ struct sEvent {
 
 struct sSponsor {
   sU8 empty = 1;
-  sU8 taken = 0;      // offered to or under contract with a jumper
-  sInt Liga = 0;      // league number 1-3 in which the sponsor makes offers
+  sU8 taken = 0;           // offered to or under contract with a jumper
+  sInt Liga = 0;           // league number 1-3 in which the sponsor makes offers
   sChar16 Name[80] = {};   // a "#" splits it into two display lines
   sChar16 Text[512] = {};  // the offer: a format with one "%d" for the money
-  sInt Geld = 0;      // money paid each day of the contract
+  sInt Geld = 0;           // money paid each day of the contract
 };
 
 struct sWaxKind {
@@ -95,6 +95,14 @@ sBool LOADEVENTS(const sChar* name, sEvent* copy1, sEvent* copy2, sInt count);
 // `loaded` receives the number of sponsors read.
 sBool LOADSPONSOR(const sChar* name, sSponsor* copy1, sSponsor* copy2, sInt count, sInt& loaded);
 sBool LOADWAX(const sChar* name, sWaxKind* table, sInt count);
+
+// The same readers over a text already opened.
+class sDataFile;
+void sReadTrainers(sDataFile& file, sTrainer* copy1, sTrainer* copy2, sInt count);
+void sReadWaxMen(sDataFile& file, sWaxMan* copy1, sWaxMan* copy2, sInt count);
+void sReadEvents(sDataFile& file, sEvent* copy1, sEvent* copy2, sInt count);
+void sReadSponsors(sDataFile& file, sSponsor* copy1, sSponsor* copy2, sInt count, sInt& loaded);
+void sReadWaxKinds(sDataFile& file, sWaxKind* table, sInt count);
 
 // Breaks a text into the six lines of a trainer or technician record (at most 49 characters each, cut at
 // the last blank); text left after the sixth line is logged with the record number and dropped.

@@ -86,6 +86,11 @@ sInt EventInt(sDataFile& f, const sChar* field, sInt record) {
 sBool LOADTRAINER(const sChar* name, sTrainer* copy1, sTrainer* copy2, sInt count) {
   sDataFile f;
   if (!f.Open(name)) return false;
+  sReadTrainers(f, copy1, copy2, count);
+  return true;
+}
+
+void sReadTrainers(sDataFile& f, sTrainer* copy1, sTrainer* copy2, sInt count) {
   f.SkipHeader();
   sFieldReader rd{f};
   static const sChar* const kName1 = "LOADTRAINER: %d name error; lnr:%d";
@@ -120,12 +125,16 @@ sBool LOADTRAINER(const sChar* name, sTrainer* copy1, sTrainer* copy2, sInt coun
     BreakText(b.text, f.Tok.Text, r);
     f.SkipRecord();
   }
-  return true;
 }
 
 sBool LOADWAXM(const sChar* name, sWaxMan* copy1, sWaxMan* copy2, sInt count) {
   sDataFile f;
   if (!f.Open(name)) return false;
+  sReadWaxMen(f, copy1, copy2, count);
+  return true;
+}
+
+void sReadWaxMen(sDataFile& f, sWaxMan* copy1, sWaxMan* copy2, sInt count) {
   f.SkipHeader();
   sFieldReader rd{f};
   static const sChar* const kLand = "LOADWAXM: %d land error, lnr: %d";
@@ -153,12 +162,16 @@ sBool LOADWAXM(const sChar* name, sWaxMan* copy1, sWaxMan* copy2, sInt count) {
     BreakText(b.text, f.Tok.Text, r);
     f.SkipRecord();
   }
-  return true;
 }
 
 sBool LOADEVENTS(const sChar* name, sEvent* copy1, sEvent* copy2, sInt count) {
   sDataFile f;
   if (!f.Open(name)) return false;
+  sReadEvents(f, copy1, copy2, count);
+  return true;
+}
+
+void sReadEvents(sDataFile& f, sEvent* copy1, sEvent* copy2, sInt count) {
   for (sInt r = 0; r < count; r++) copy1[r].empty = copy2[r].empty = 1;
   f.SkipHeader();
   for (sInt r = 0; r < count; r++) {
@@ -192,12 +205,16 @@ sBool LOADEVENTS(const sChar* name, sEvent* copy1, sEvent* copy2, sInt count) {
     a.cooldown = b.cooldown = 0;
     f.SkipRecord();
   }
-  return true;
 }
 
 sBool LOADSPONSOR(const sChar* name, sSponsor* copy1, sSponsor* copy2, sInt count, sInt& loaded) {
   sDataFile f;
   if (!f.Open(name)) return false;
+  sReadSponsors(f, copy1, copy2, count, loaded);
+  return true;
+}
+
+void sReadSponsors(sDataFile& f, sSponsor* copy1, sSponsor* copy2, sInt count, sInt& loaded) {
   for (sInt r = 0; r < count; r++) {
     copy1[r].empty = copy2[r].empty = 1;
     copy1[r].taken = copy2[r].taken = 0;
@@ -223,12 +240,16 @@ sBool LOADSPONSOR(const sChar* name, sSponsor* copy1, sSponsor* copy2, sInt coun
     loaded++;
     f.SkipRecord();
   }
-  return true;
 }
 
 sBool LOADWAX(const sChar* name, sWaxKind* table, sInt count) {
   sDataFile f;
   if (!f.Open(name)) return false;
+  sReadWaxKinds(f, table, count);
+  return true;
+}
+
+void sReadWaxKinds(sDataFile& f, sWaxKind* table, sInt count) {
   f.SkipHeader();
   sFieldReader rd{f};
   for (sInt r = 0; r < count; r++) {
@@ -244,5 +265,4 @@ sBool LOADWAX(const sChar* name, sWaxKind* table, sInt count) {
     w.Preis = rd.Int("LOADWAX: Preis error, Zeile %d\n", r, 0);
     f.SkipRecord();
   }
-  return true;
 }

@@ -1,6 +1,7 @@
 // The tick dispatcher: fixed 10 ms steps from the clock, key delivery, and the clock's 32-bit wrap.
 #include <gtest/gtest.h>
 
+#include "base/render/frame.hpp"
 #include "tests/base/start_fixture.hpp"
 
 namespace {
@@ -129,6 +130,19 @@ TEST_F(Dispatch, EachStepIsCountedInTheFrameStatistics) {
   gFakeNow = 1045;
   TickDispatch();
   EXPECT_EQ(steps, 4);
+}
+
+TEST_F(Dispatch, StepsReachTheFrameStatisticsByDefault) {
+  // The default hooks count into word 18 of the current block, which the next frame end hands on.
+  sStatsCurrent.Words[sST_TICKS] = 0;
+  StartClockAt(1000);
+  gFakeNow = 1045;
+  TickDispatch();
+  EXPECT_EQ(sStatsCurrent.Words[sST_TICKS], 4u);
+  gFakeNow = 6000;
+  TickDispatch();
+  EXPECT_EQ(sStatsCurrent.Words[sST_TICKS], 24u);
+  sStatsCurrent.Words[sST_TICKS] = 0;
 }
 
 TEST(KeyCode, BaseClearsOnlyTheModifierBits) {

@@ -205,6 +205,27 @@ TEST(SoundBanks, EntriesBecomeSamplesWithTheirVolume) {
   EXPECT_EQ(e->GetSample(2)->Data[0], 0xFB);
 }
 
+TEST(SoundBanks, VolumesAreTheFormulasExactValue) {
+  // 1000 x log10(linear / 65536) truncated: the inputs whose value lies closest to a whole number, and 712,
+  // which single precision puts a unit off.
+  struct Case {
+    sU32 linear;
+    sInt volume;
+  } cases[] = {{712, -1963},   {7120, -963},   {30094, -338}, {40131, -212}, {19565, -525}, {11681, -748},
+               {19520, -526},  {1, -4816},     {2, -4515},    {32768, -301}, {65535, 0},    {65536, 0},
+               {6554, -999},   {6553, -1000}};
+  std::vector<GenBankEntry> entries(std::size(cases));
+  for (size_t i = 0; i < entries.size(); i++) {
+    entries[i].pcm = {1, 2};
+    entries[i].linearVolume = cases[i].linear;
+  }
+  auto bank = GenWriteSoundBank(entries);
+  TestSoundEngine e;
+  ASSERT_TRUE(e->LoadBank(bank.data(), sInt(bank.size())));
+  for (size_t i = 0; i < entries.size(); i++)
+    EXPECT_EQ(e->GetSample(sInt(i))->Volume, cases[i].volume) << cases[i].linear;
+}
+
 TEST(SoundBanks, ASecondBankFreesTheFirst) {
   TestSoundEngine e;
   auto first = GenWriteSoundBank(GenGameSoundBank());

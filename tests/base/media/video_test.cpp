@@ -259,12 +259,16 @@ TEST_F(VideoFixture, DriftCorrectionMovesOneFrameTowardTheClock) {
   ASSERT_TRUE(video.Open(WriteClip("drift.ogg", CountingClip(20, false)).c_str(), 0));
   Paint();
   gNow += 190;
-  Paint(false);  // frozen: the clock ran 0.19 s ahead of the video time
+  Paint(false);  // frozen: the clock runs 0.19 s ahead, the video time and the frame stay
+  Paint(false);
+  EXPECT_FLOAT_EQ(video.Player->VideoTime, 0.0f);
+  EXPECT_EQ(Shown(), 0);
+  Paint();  // the clock stands still: each advancing paint moves one frame toward it
   EXPECT_FLOAT_EQ(video.Player->VideoTime, 0.04f);
-  Paint(false);
+  Paint();
   EXPECT_FLOAT_EQ(video.Player->VideoTime, 0.08f);
-  Paint(false);
-  Paint(false);  // within two frames now: no further move
+  Paint();
+  Paint();  // within two frames now: no further move
   EXPECT_FLOAT_EQ(video.Player->VideoTime, 0.12f);
 }
 

@@ -109,17 +109,27 @@ class NetBrowser : public net_test::NetTest {
 };
 
 TEST_F(NetBrowser, LanAndServerListGiveOneEntryPerHost) {
-  endpoint->entries = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+  // Listed hosts are documentation addresses: the browser only lists them, nothing is sent there.
+  endpoint->entries = {"192.0.2.1", "192.0.2.2", "192.0.2.3"};
   sNetServerBrowser browser;
   browser.Refresh();
+  // A game that answered on the LAN from a host that the server list names as well.
+  sNetJob* early = new sNetJob(0, sNJ_GAME, -1, -1, 0, 1);
+  early->SetDataWord(0, 0xCCDD);
+  sNetSetAddress("192.0.2.1", sNetGetSettings().GamePort, &early->Sender);
+  browser.AddGame(early);
+  early->Release();
   for (int i = 0; i < 10; i++) Round(browser);
 
-  ASSERT_EQ(browser.Games.Count(), 3);
+  ASSERT_EQ(browser.Games.Count(), 4);
   const sNetJob* lan = GameFrom(browser, "127.0.0.1");
   ASSERT_NE(lan, nullptr);
-  EXPECT_EQ(lan->DataWord(0), 0xAABBu);  // the LAN answer came first and stays
+  EXPECT_EQ(lan->DataWord(0), 0xAABBu);
   EXPECT_EQ(sNetAddressPort(lan->Sender), sNetGetSettings().GamePort);
-  const sNetJob* listed = GameFrom(browser, "127.0.0.3");
+  const sNetJob* both = GameFrom(browser, "192.0.2.1");
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->DataWord(0), 0xCCDDu);  // the first answer stays
+  const sNetJob* listed = GameFrom(browser, "192.0.2.3");
   ASSERT_NE(listed, nullptr);
   EXPECT_EQ(listed->Kind, sU32(sNJ_GAME));
   EXPECT_EQ(listed->Time, 7002u);
@@ -133,7 +143,7 @@ TEST_F(NetBrowser, LanAndServerListGiveOneEntryPerHost) {
   browser.Refresh();
   EXPECT_EQ(browser.Games.Count(), 0);
   for (int i = 0; i < 10; i++) Round(browser);
-  EXPECT_EQ(browser.Games.Count(), 3);
+  EXPECT_EQ(browser.Games.Count(), 4);
   EXPECT_EQ(endpoint->requests, (std::vector<sInt>{0, 1, 2, 0, 1, 2}));
 }
 
@@ -150,6 +160,14 @@ TEST_F(NetBrowser, ServerListEntriesAreCheckedBeforeUse) {
       {"too big", "127.0.0.2", 252, "NETWORK: sNBJ_SETSERVERLIST data is too big for a job\n"},
       {"unterminated address", "1111111111111111", 28, "NETWORK: server-list entry with a bad address dropped\n"},
       {"a name", "evil.example", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      // Addresses that are not one other host: joining would broadcast the polls or aim them at this machine.
+      {"broadcast", "255.255.255.255", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      {"multicast", "224.0.0.1", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      {"multicast top", "239.255.255.250", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      {"reserved", "240.0.0.1", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      {"any", "0.0.0.0", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      {"loopback", "127.0.0.1", 28, "NETWORK: server-list entry with a bad address dropped\n"},
+      {"loopback net", "127.1.2.3", 28, "NETWORK: server-list entry with a bad address dropped\n"},
   };
   for (const Case& c : cases) {
     lark_test::LogCapture log;
@@ -167,13 +185,15 @@ TEST_F(NetBrowser, ServerListEntriesAreCheckedBeforeUse) {
   EXPECT_EQ(browser.TakeServerList(&wrongKind, &next), nullptr);
 
   sNetJob good(5, 0, 0, 0, 0, 0);
-  MakeEntry(&good, "127.0.0.9", 4, 0x1234, 248);
-  sNetJob* game = browser.TakeServerList(&good, &next);
-  ASSERT_NE(game, nullptr);
-  EXPECT_EQ(next, 4);
-  EXPECT_EQ(game->DataWord(0), 0x1234u);
-  EXPECT_STREQ(sNetAddressText(game->Sender), "127.0.0.9");
-  game->Release();
+  for (const char* address : {"192.0.2.9", "1.0.0.1", "223.255.255.254"}) {
+    MakeEntry(&good, address, 4, 0x1234, 248);
+    sNetJob* game = browser.TakeServerList(&good, &next);
+    ASSERT_NE(game, nullptr) << address;
+    EXPECT_EQ(next, 4);
+    EXPECT_EQ(game->DataWord(0), 0x1234u);
+    EXPECT_STREQ(sNetAddressText(game->Sender), address);
+    game->Release();
+  }
 }
 
 TEST_F(NetBrowser, GameListKeepsOneEntryPerAddressAndHasABound) {
@@ -196,7 +216,7 @@ TEST_F(NetBrowser, GameListKeepsOneEntryPerAddressAndHasABound) {
 }
 
 TEST_F(NetBrowser, AnEndlessServerListIsCut) {
-  endpoint->entries = {"127.0.0.2"};
+  endpoint->entries = {"192.0.2.2"};
   endpoint->endless = true;
   sNetServerBrowser browser;
   browser.Refresh();
@@ -211,10 +231,10 @@ TEST_F(NetBrowser, OnlyTheEndpointFeedsTheServerList) {
   browser.Refresh();  // the server socket now has a port
   sNetPeerSocket stranger;
   sNetJob entry(1, 0, 0, 0, 0, 0);
-  MakeEntry(&entry, "127.0.0.5", 0, 1);
+  MakeEntry(&entry, "192.0.2.5", 0, 1);
   net_test::SendRaw(stranger, entry, browser.ServerSocket->LocalPort());
   for (int i = 0; i < 3; i++) Round(browser);
-  EXPECT_EQ(GameFrom(browser, "127.0.0.5"), nullptr);
+  EXPECT_EQ(GameFrom(browser, "192.0.2.5"), nullptr);
   EXPECT_TRUE(log.Contains("(not the server list) dropped\n"));
 }
 

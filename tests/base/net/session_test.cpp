@@ -492,4 +492,157 @@ TEST_F(NetSession, StaleJobsSlowTheClientDown) {
   EXPECT_EQ(Count(clientLog, "job"), 1);
 }
 
+
+// Sends a job from a socket of the test to the host.
+void SendToHost(sNetSocket& from, sNetHost* host, const sNetJob& job) {
+  net_test::SendRaw(from, job, host->ListenSocket->LocalPort());
+}
+
+sInt LinesWith(const lark_test::LogCapture& log, const std::string& part) {
+  sInt n = 0;
+  for (const auto& l : log.Lines()) n += l.find(part) != std::string::npos;
+  return n;
+}
+
+TEST_F(NetSession, HostsNeverAnswerLeavesOfStrangers) {
+  // Two hosts with full pools: a leave that one receives from the other must not start an exchange.
+  SetGamePort(0);
+  std::vector<Event> otherLog;
+  TestData* otherData = new TestData;
+  TestHost* other = new TestHost(otherData, &otherLog);
+  ASSERT_EQ(other->ListenSocket->State, 2);
+  sNetJob leave(5, sNJ_LEAVE, 0, -2, 0, 0);
+  SendToHost(*other->ListenSocket, host, leave);
+  sU32 sentBefore = host->GetPacketsSent() + other->GetPacketsSent();
+  for (int i = 0; i < 50; i++) {
+    net_test::gNow += 10;
+    host->Poll();
+    other->Poll();
+  }
+  EXPECT_EQ(host->GetPacketsSent() + other->GetPacketsSent(), sentBefore);
+  EXPECT_EQ(host->GetPacketsReceived(), 1u);
+  EXPECT_EQ(other->GetPacketsReceived(), 0u);
+
+  // With free sessions, leaves and acknowledgements from strangers reserve nothing and are not answered,
+  // whatever id they carry; a request is still sent away.
+  lark_test::LogCapture log;
+  host->ResetLists(2);
+  sNetPeerSocket raw;
+  for (sU32 request : {0u, 1u})
+    for (sInt id : {-2, 0, 7}) SendToHost(raw, host, sNetJob(100 + request, sNJ_LEAVE, 0, id, request, 0));
+  SendToHost(raw, host, sNetJob(200, 15, 0, -2, 0, 0));
+  Step();
+  EXPECT_EQ(host->Reserved.Count(), 0);
+  EXPECT_EQ(host->Free.Count(), 2);
+  EXPECT_FALSE(log.Contains("reserviert"));
+  EXPECT_TRUE(log.Contains("NETWORK: job 3 from 127.0.0.1 (no session) dropped\n"));
+  EXPECT_TRUE(hostLog.empty());
+  raw.Receive();
+  EXPECT_EQ(raw.PendingCount(), 0);
+  SendToHost(raw, host, sNetJob(300, sNJ_POLL, 0, 7, 1, 0));
+  Step();
+  raw.Receive();
+  sNetDatagram d;
+  sNetJob answer;
+  ASSERT_TRUE(raw.NextPacket(&d));
+  ASSERT_TRUE(sNetDecodeJob(d.Data, d.Size, d.From, &answer));
+  EXPECT_EQ(answer.Kind, sU32(sNJ_LEAVE));
+  EXPECT_EQ(raw.PendingCount(), 0);
+
+  other->Release();
+  otherData->Release();
+}
+
+TEST_F(NetSession, ASessionThatNeverConnectedLeavesQuietly) {
+  host->ResetLists(2);
+  sNetPeerSocket raw;
+  // A client that asks to join and leaves before it acknowledged its id: the game hears nothing of it.
+  SendToHost(raw, host, sNetJob(50, sNJ_POLL, 0, -2, 1, 0));
+  Step();
+  ASSERT_EQ(host->Reserved.Count(), 1);
+  SendToHost(raw, host, sNetJob(60, sNJ_LEAVE, 0, -2, 1, 0));
+  Step();
+  EXPECT_EQ(host->Reserved.Count(), 0);
+  EXPECT_EQ(host->Free.Count(), 2);
+  auto heardOf = [&] {
+    return Count(hostLog, "request") + Count(hostLog, "connect") + Count(hostLog, "disconnect");
+  };
+  EXPECT_EQ(heardOf(), 0);
+
+  // Joining and leaving over and over logs a bounded number of pool lines.
+  lark_test::LogCapture log;
+  net_test::gNow += 5000;
+  for (sU32 i = 0; i < 100; i++) {
+    SendToHost(raw, host, sNetJob(1000 + 2 * i, sNJ_POLL, 0, -2, 1, 0));
+    host->Poll();
+    SendToHost(raw, host, sNetJob(1001 + 2 * i, sNJ_LEAVE, 0, -2, 1, 0));
+    host->Poll();
+  }
+  EXPECT_GT(LinesWith(log, "reserviert"), 0);
+  EXPECT_LE(sInt(log.Lines().size()), sNET_DROP_LINES);
+  EXPECT_EQ(heardOf(), 0);
+  net_test::gNow += 1000;
+  SendToHost(raw, host, sNetJob(5000, sNJ_POLL, 0, -2, 1, 0));
+  host->Poll();
+  EXPECT_EQ(LinesWith(log, "more dropped\n"), 1);
+}
+
+TEST_F(NetSession, ALeaveIsHandledWhateverArrivesWithIt) {
+  struct Case {
+    const char* name;
+    bool inFlight;  // the host has a job out to the client, which the client acknowledges with the leave
+  } cases[] = {{"behind an acknowledgement", true}, {"behind an older request", false}};
+  host->ResetLists(2);
+  for (const Case& k : cases) {
+    hostLog.clear();
+    sNetRemoteClient* c = AddClient();
+    ASSERT_TRUE(RunUntil([&] { return Joined(c); })) << k.name;
+    sNetClientSession* s = HostSide(c);
+    ASSERT_NE(s, nullptr);
+    if (k.inFlight) {
+      sNetJob* note = GameJob(20, 5, 0);
+      s->QueueJob(note);
+      note->Release();
+      ASSERT_TRUE(RunUntil([&] { return s->Current->Kind == 20; }, 500)) << k.name;
+    } else {
+      ASSERT_TRUE(RunUntil([&] { return s->Current->Kind == sNJ_NONE && s->Queue.Count() == 0; }, 500));
+    }
+    sNetJob first(c->Elapsed(), sNJ_POLL, 0, c->Id, 1, 0);
+    if (k.inFlight) first.CopyFrom(*s->Current);
+    sNetJob leave(c->Elapsed() + 1, sNJ_LEAVE, 0, c->Id, 1, 0);
+    sNetSession::SendJob(c->PeerSocket, &first, nullptr);
+    sNetSession::SendJob(c->PeerSocket, &leave, nullptr);
+    net_test::gNow += 10;
+    host->Poll();
+    EXPECT_EQ(HostSide(c), nullptr) << k.name;
+    EXPECT_GE(Count(hostLog, "disconnect"), 1) << k.name;
+    DropClient(c);
+    Step();
+  }
+  EXPECT_EQ(host->Free.Count(), 2);
+}
+
+TEST_F(NetSession, AClientOfAHostThatRestartedTimesOut) {
+  host->ResetLists(2);
+  // The old host has run for a while: its jobs carry late times.
+  for (sInt i = 0; i < host->All.Count(); i++) host->All.At(i)->ClockStart -= 200000;
+  sNetRemoteClient* c = AddClient();
+  ASSERT_TRUE(RunUntil([&] { return Joined(c); }));
+  ASSERT_GT(c->LastHandled, 200000u);
+
+  // The host restarts on the same port; its answers (leaves) carry times the client has long passed.
+  sInt port = host->ListenSocket->LocalPort();
+  SafeRelease(host);
+  SetGamePort(port);
+  host = new TestHost(hostData, &hostLog);
+  ASSERT_EQ(host->ListenSocket->State, 2);
+  host->ResetLists(2);
+  sU32 before = host->GetPacketsSent();
+  for (int i = 0; i < 59; i++) Step(1000);
+  EXPECT_GT(host->GetPacketsSent(), before);  // the client was answered, and heard nothing new
+  EXPECT_EQ(c->State, 0);
+  for (int i = 0; i < 3; i++) Step(1000);
+  EXPECT_EQ(c->State, 2);
+}
+
 }  // namespace

@@ -13,13 +13,14 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "tests/base/render/render_scene.hpp"
+#include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
 
-constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
+using lark_test::FrameGrab;
+constexpr int kStep = FrameGrab::kStep, kW = FrameGrab::kW, kH = FrameGrab::kH;
 
-std::vector<DWORD> gFrame;
 IDirect3DTexture9* gChecker = nullptr;
 
 IDirect3DTexture9* gTargetTexture = nullptr;
@@ -42,45 +43,6 @@ void ApplyStandIn(GSMultiMtrl* m) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, lit ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
   dev->SetTextureStageState(0, D3DTSS_COLORARG1, lit ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-}
-
-void ReadBack(sDrawRecord*) {
-  IDirect3DSurface9* s = nullptr;
-  sDX.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s);
-  D3DLOCKED_RECT lr;
-  gFrame.assign(size_t(kW) * kH, 0);
-  if (s->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++)
-        gFrame[size_t(y) * kW + x] =
-            reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + size_t(y * kStep) * lr.Pitch)[x * kStep];
-    s->UnlockRect();
-  }
-  s->Release();
-}
-
-bool ReadPpm(const std::string& path, std::vector<DWORD>& out) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(f >> magic >> w >> h >> max) || magic != "P6" || w != kW || h != kH) return false;
-  f.get();
-  out.assign(size_t(w) * h, 0);
-  for (DWORD& p : out) {
-    unsigned char rgb[3];
-    if (!f.read(reinterpret_cast<char*>(rgb), 3)) return false;
-    p = 0xFF000000u | (DWORD(rgb[0]) << 16) | (DWORD(rgb[1]) << 8) | rgb[2];
-  }
-  return true;
-}
-
-void WritePpm(const std::string& path, const std::vector<DWORD>& px) {
-  std::ofstream f(path, std::ios::binary);
-  f << "P6\n" << kW << " " << kH << "\n255\n";
-  for (DWORD p : px) {
-    char rgb[3] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF)};
-    f.write(rgb, 3);
-  }
 }
 
 }  // namespace
@@ -203,37 +165,26 @@ TEST(FrameScene, LitFoggedMeshRenderTargetBillboardsAndSpritesMatchTheReference)
   sprites.AddQuads24(quads, 2);
   sprites.EndDyn();
   DrawGeometry(&sprites, reinterpret_cast<GSMultiMtrl*>(&flat), nullptr, 0xFF);
-  sDrawRecord* cb = AllocDrawRecord(0);
-  cb->Kind = sDR_CALLBACK;
-  cb->Priority = 253;  // last in the layer before the view ends
-  cb->Callback = ReadBack;
+  FrameGrab::Queue();
   EndView();
 
   EndFrame();
   gChecker->Release();
   gChecker = nullptr;
   gTargetTexture = nullptr;
-  ASSERT_EQ(gFrame.size(), size_t(kW) * kH);
+  const std::vector<DWORD>& frame = FrameGrab::pixels;
+  ASSERT_EQ(frame.size(), size_t(kW) * kH);
 
   // What the scene must show regardless of the reference: the clear colour in a corner, the sprites.
-  EXPECT_EQ(gFrame[size_t(kH - 1) * kW] & 0xFFFFFF, 0x102040u);
-  EXPECT_EQ(gFrame[size_t(40 / kStep) * kW + 20 / kStep + 1] & 0xFF0000, 0xFF0000u);
+  EXPECT_EQ(frame[size_t(kH - 1) * kW] & 0xFFFFFF, 0x102040u);
+  EXPECT_EQ(frame[size_t(40 / kStep) * kW + 20 / kStep + 1] & 0xFF0000, 0xFF0000u);
 
   std::string path = lark_test::SourceDir() + "/tests/base/render/fixtures/frame_scene.ppm";
-  const char* update = std::getenv("LARK_UPDATE_FIXTURES");
-  if (update && *update == '1') {
-    WritePpm(path, gFrame);
+  if (lark_test::UpdateFixtures()) {
+    lark_test::WritePpm(path, kW, kH, frame);
     GTEST_SKIP() << "reference written";
   }
   std::vector<DWORD> ref;
-  ASSERT_TRUE(ReadPpm(path, ref)) << path;
-  int off = 0;
-  for (size_t i = 0; i < ref.size(); i++) {
-    for (int s = 0; s < 24; s += 8)
-      if (std::abs(int((gFrame[i] >> s) & 0xFF) - int((ref[i] >> s) & 0xFF)) > 8) {
-        off++;
-        break;
-      }
-  }
-  EXPECT_LE(off, int(ref.size() / 200)) << "pixels off the reference";
+  ASSERT_TRUE(lark_test::ReadPpm(path, kW, kH, ref)) << path;
+  EXPECT_LE(lark_test::PixelsOff(frame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
 }

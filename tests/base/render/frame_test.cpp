@@ -268,12 +268,13 @@ TEST_F(FrameFixture, ViewWithoutDepthSurfaceClearsColourOnly) {
   }
   EXPECT_EQ(fake.Count("Clear"), 1);
 
-  // With the large depth surface, and again in the next frame: a device reset between frames may have bound
-  // the swap chain's surface behind the frame's back.
+  // A clamped target takes the large depth surface, and again in the next frame: a device reset between
+  // frames may have bound the swap chain's surface behind the frame's back.
   IDirect3DSurface9* z = nullptr;
   ASSERT_EQ(dev->CreateDepthStencilSurface(2048, 2048, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &z, nullptr),
             D3D_OK);
   sDX.LargeZ = z;
+  target.RTFlags = sRTF_TEXTURE;
   for (int frame = 0; frame < 2; frame++) {
     AddView(p, &target, nullptr, false);
     EndView();
@@ -283,6 +284,20 @@ TEST_F(FrameFixture, ViewWithoutDepthSurfaceClearsColourOnly) {
     auto calls = fake.Calls();
     auto fullClear = [](const std::string& c) { return c.rfind("Clear(0,3,", 0) == 0; };
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), fullClear), 1) << frame;
+  }
+
+  // An unclamped target gets no depth surface even when the large one exists: it may be bigger than that.
+  target.RTFlags = sRTF_NOCLAMP;
+  AddView(p, &target, nullptr, false);
+  EndView();
+  fake.ClearCalls();
+  EndFrame();
+  EXPECT_EQ(fake.Count("SetDepthStencilSurface"), 1);
+  EXPECT_EQ(fake.device->DepthStencil(), nullptr);
+  for (const std::string& c : fake.Calls()) {
+    if (c.rfind("Clear(", 0) == 0) {
+      EXPECT_EQ(c.substr(0, 10), "Clear(0,1,") << c;
+    }
   }
   sDX.LargeZ = largeZ;
   z->Release();

@@ -320,6 +320,47 @@ TEST_F(GeometryFixture, RecordRoundTrips) {
   }
 }
 
+TEST_F(GeometryFixture, RecordsTheirFirstDrawCouldNotTakeAreRefused) {
+  // Each would end the program at its first draw: no primitive of indices, no primitive, a partial quad,
+  // more quads or patches than the shared index buffers hold.
+  struct Case {
+    const char* name;
+    sU32 format;
+    sInt vc, ic;
+    bool ok;
+  } cases[] = {
+      {"triangles without indices", 0x1000104, 3, 0, false},
+      {"triangles with two indices", 0x1000104, 3, 2, false},
+      {"one triangle", 0x1000104, 3, 3, true},
+      {"lines with one index", 0x2000104, 2, 1, false},
+      {"one line", 0x2000104, 2, 2, true},
+      {"points", 0x3000104, 5, 0, true},
+      {"no primitive", 0x0000104, 3, 3, false},
+      {"unknown primitive", 0x6000104, 3, 3, false},
+      {"empty, never drawn", 0x0000104, 0, 0, true},
+      {"a partial quad", 0x4000104, 6, 0, false},
+      {"one quad", 0x4000104, 4, 0, true},
+      {"every shared quad", 0x4000104, 4 * sQUAD_COUNT, 0, true},
+      {"one quad more", 0x4000104, 4 * sQUAD_COUNT + 4, 0, false},
+      {"less than a patch", 0x5000104, 80, 0, false},
+      {"one patch", 0x5000104, 81, 0, true},
+      {"every patch", 0x5000104, 81 * sGRID_PATCHES, 0, true},
+      {"one patch more", 0x5000104, 81 * sGRID_PATCHES + 81, 0, false},
+  };
+  for (const Case& c : cases) {
+    sGeometry g;
+    g.Alloc(c.vc, c.ic, c.format);
+    if (c.vc) std::memset(g.SysVerts, 0, size_t(c.vc) * size_t(g.StrideWords) * 4);
+    if (c.ic) std::memset(g.SysIndices, 0, size_t(c.ic) * 2);
+    std::vector<sU8> buf(size_t(c.vc) * 24 + size_t(c.ic) * 2 + 64);
+    sStream w(buf.data(), sInt(buf.size()));
+    ASSERT_TRUE(g.Write(w)) << c.name;
+    sGeometry back;
+    sStream r(static_cast<const void*>(buf.data()), w.Pos());
+    EXPECT_EQ(back.Read(r), c.ok) << c.name;
+  }
+}
+
 TEST_F(GeometryFixture, CopyMakesIndependentSystemData) {
   sGeometry g;
   g.Alloc(3, 3, 0x1000106);

@@ -433,6 +433,31 @@ TEST_F(MaterialDeviceTest, StatesThatOnlyOnePathSetsAreSetBackByTheOther) {
   sResetMaterialState();  // the next draw list starts with the stage part: no wrapping
   SetMaterial(staged);
   EXPECT_EQ(st.render[D3DRS_WRAP1], 0u);
+
+  // An additive, fogged material with its own colours and specular light, then a lit, fogged stage material:
+  // no specular, the view's fog colour and the white device material.
+  sMtrlFrame.FogOn = true;
+  sMtrlFrame.FogColor = 0xFF405060;
+  GSMultiMtrl* glow = new GSMultiMtrl;
+  glow->Flags = 2 | sMF_FOG | sMF_LIGHTCOLORS;
+  glow->Power = 8.0f;
+  glow->Diffuse = 0xFF102030;
+  SetMaterial(glow);
+  ASSERT_EQ(st.render[D3DRS_SPECULARENABLE], 1u);
+  ASSERT_EQ(st.render[D3DRS_FOGCOLOR], 0xFF000000u);
+  ASSERT_NE(st.material.Diffuse.r, 1.0f);
+  staged->StagePart->ModeWord = 0x12000;  // fog, lit with the material's colours
+  staged->ReleaseStates();
+  SetMaterial(staged);
+  EXPECT_EQ(st.render[D3DRS_FOGENABLE], 1u);
+  EXPECT_EQ(st.render[D3DRS_SPECULARENABLE], 0u);
+  EXPECT_EQ(st.render[D3DRS_FOGCOLOR], 0xFF405060u);
+  EXPECT_EQ(st.material.Diffuse.r, 1.0f);
+  EXPECT_EQ(st.material.Diffuse.b, 1.0f);
+  EXPECT_EQ(st.material.Specular.g, 1.0f);
+  EXPECT_EQ(st.material.Power, 0.0f);
+  sMtrlFrame = sMaterialFrame{};
+  glow->Release();
   staged->Release();
   plain->Release();
 }

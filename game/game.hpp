@@ -1,0 +1,42 @@
+// The in-game session's competition set-up, as far as the front end fills it. The session itself joins
+// it here.
+#pragma once
+
+#include "base/_types.hpp"
+
+struct sJumper;
+struct sOptions;
+struct sCUP;
+struct sLEAGUE;
+
+constexpr sInt SETUP_SINGLE = 0;
+constexpr sInt SETUP_COMPETITION = 1;
+constexpr sInt SETUP_LEAGUEDAY = 2;
+constexpr sInt SETUP_NETWORK = 3;
+constexpr sInt SETUP_REPLAY = 4;
+constexpr sInt SETUP_TRAINING = 5;
+constexpr sInt sSTARTER_COUNT = 72;
+
+struct sCompetitionSetup {
+  sInt hill = 0;                    // 0-40
+  const sChar* hillName = nullptr;  // the hill's level name
+  sInt type = SETUP_SINGLE;
+  sInt jumperCount = 1;  // 1 or 72
+  sInt word4 = 0;        // single jump mode, or training rounds
+  sF32 conditions[6] = {};
+  sU8 startJump = 0;    // 44
+  sU8 quickStart = 0;   // 45
+  sU8 brokenOff = 0;    // 46: left early
+  sU8 sharedPurse = 0;  // 47
+  sU8 byte48 = 0;
+  sU8 byte49 = 0;
+  sU8 landingGoal = 0;  // 50-53: goals of the jump
+  sU8 fairLanding = 0;
+  sU8 goodTakeOff = 0;
+  sU8 perfectTakeOff = 0;
+  sF32 recordDistance = 0.0f;
+  sOptions* options = nullptr;
+  sJumper* starters[sSTARTER_COUNT] = {};
+  sCUP* cup = nullptr;
+  sLEAGUE* league = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "game/main.hpp"
+
+sMain sTheMain;

@@ -1,0 +1,89 @@
+// Test helpers for pixel tests on the OpenGL device: a draw-record callback that point-samples the back
+// buffer before the present, and reference images as binary PPM files.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/render/device.hpp"
+#include "base/render/frame.hpp"
+
+namespace lark_test {
+
+// Every kStep-th pixel of an 800 x 600 back buffer, row by row.
+struct FrameGrab {
+  static constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
+  static inline std::vector<DWORD> pixels;
+
+  static void Callback(sDrawRecord*) {
+    IDirect3DSurface9* s = nullptr;
+    sDX.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s);
+    D3DLOCKED_RECT lr;
+    pixels.assign(size_t(kW) * kH, 0);
+    if (s->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+      for (int y = 0; y < kH; y++)
+        for (int x = 0; x < kW; x++)
+          pixels[size_t(y) * kW + x] =
+              reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + size_t(y * kStep) * lr.Pitch)[x * kStep];
+      s->UnlockRect();
+    }
+    s->Release();
+  }
+
+  // Queues the grab as the last record of the open view's layer.
+  static void Queue() {
+    sDrawRecord* cb = AllocDrawRecord(0);
+    cb->Kind = sDR_CALLBACK;
+    cb->Priority = 253;
+    cb->Callback = Callback;
+  }
+
+  static DWORD At(int x, int y) { return pixels[size_t(y / kStep) * kW + x / kStep]; }
+};
+
+inline bool ReadPpm(const std::string& path, int w, int h, std::vector<DWORD>& out) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int fw = 0, fh = 0, max = 0;
+  if (!(f >> magic >> fw >> fh >> max) || magic != "P6" || fw != w || fh != h) return false;
+  f.get();
+  out.assign(size_t(w) * h, 0);
+  for (DWORD& p : out) {
+    unsigned char rgb[3];
+    if (!f.read(reinterpret_cast<char*>(rgb), 3)) return false;
+    p = 0xFF000000u | (DWORD(rgb[0]) << 16) | (DWORD(rgb[1]) << 8) | rgb[2];
+  }
+  return true;
+}
+
+inline void WritePpm(const std::string& path, int w, int h, const std::vector<DWORD>& px) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P6\n" << w << " " << h << "\n255\n";
+  for (DWORD p : px) {
+    char rgb[3] = {char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF)};
+    f.write(rgb, 3);
+  }
+}
+
+// Pixels whose red, green or blue differ from the reference by more than tolerance.
+inline int PixelsOff(const std::vector<DWORD>& got, const std::vector<DWORD>& ref, int tolerance) {
+  int off = 0;
+  for (size_t i = 0; i < ref.size() && i < got.size(); i++) {
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(int((got[i] >> s) & 0xFF) - int((ref[i] >> s) & 0xFF)) > tolerance) {
+        off++;
+        break;
+      }
+  }
+  return off;
+}
+
+// True when LARK_UPDATE_FIXTURES=1 asks tests to write their references instead of comparing.
+inline bool UpdateFixtures() {
+  const char* update = std::getenv("LARK_UPDATE_FIXTURES");
+  return update && *update == '1';
+}
+
+}  // namespace lark_test
