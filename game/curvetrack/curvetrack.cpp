@@ -43,7 +43,7 @@ sBool sCurveTrack::Read(sStream& s) {
     Times = ReadFloats(s, Count);
     if (version >= 2) {
       Easing = ReadFloats(s, sU64(Count) * 4);
-    } else if (Count) {
+    } else if (Count && s.Ok()) {
       Easing = new sF32[sU64(Count) * 4]();
     }
   } else {

@@ -4,9 +4,18 @@ namespace {
 
 constexpr sF32 sPI = 3.14159265f;
 
+// Truncation that saturates: a profile from a modder's file may hold differences beyond the fixed-point
+// range (or NaN, taken as 0), which the angle function cannot take.
+sInt Trunc(sF32 v) {
+  if (!(v == v)) return 0;
+  if (v <= -2147483520.0f) return -2147483647;
+  if (v >= 2147483520.0f) return 2147483647;
+  return sInt(v);
+}
+
 sF32 FixSlope(const sVec3& a, const sVec3& b) {
-  sInt dy = sInt((b.y - a.y) * 65536.0f);
-  sInt dx = sInt((b.x - a.x) * 65536.0f);
+  sInt dy = Trunc((b.y - a.y) * 65536.0f);
+  sInt dx = Trunc((b.x - a.x) * 65536.0f);
   return sF32(sFixAtan2(dy, dx)) * 9.5238094e-5f;
 }
 
