@@ -1,5 +1,5 @@
-// The application object sMain: its flow states. For now it holds only the flow request the front end
-// makes; the rest of the application object joins it here.
+// The application object sMain: its flow states. For now it holds only what the front end hands it (the flow
+// request, the music choice, the lobby's names); the rest of the application object joins it here.
 #pragma once
 
 #include "base/_types.hpp"
@@ -14,9 +14,16 @@ class sMain {
  public:
   // Stores a flow change; it is carried out after the current step, key or frame.
   void SetFlowState(sInt flow) { requestedFlow = flow; }
+  // The music slot to play (0 off) and the music volume 0-65535; the music slots join them here.
+  void PlayMusic(sInt slot) { musicSlot = slot; }
+  void SetMusicVolume(sInt volume) { musicVolume = volume; }
 
   sInt flowState = FLOW_NONE;
   sInt requestedFlow = FLOW_NONE;
+  sInt musicSlot = 0;
+  sInt musicVolume = 0;
+  sChar16 netName1[32] = {};  // the lobby's two player names
+  sChar16 netName2[32] = {};
 };
 
 // The one application object.
