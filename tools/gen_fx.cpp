@@ -2,10 +2,14 @@
 // snow flake, clouds; the render-to-texture sheet), the crowd figure with its eight looks and the crowd's
 // animation script, each in its winter and "_sommer" form.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/_bitmap.hpp"
+#include "base/_effect.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/material.hpp"
 #include "tools/dataset.hpp"
 #include "tools/gen_figure.hpp"
 #include "tools/objfile.hpp"
@@ -66,7 +70,132 @@ sBitmap* Picture(Look look, int n, float r, float g, float b, unsigned seed) {
   return bmp;
 }
 
+
+// ---- the static part table: tree meshes ----
+
+struct TreeVertex {
+  float x, y, z, nx, ny, nz;
+  sU32 colour;
+  float u, v;
+};
+
+// A spruce of variant k (0-3) for snow kind 0 (bare), 1 (snowy) or 2 (heavy snow): a trunk and stacked
+// cones, about 10 units tall, in vertex colours over a needle texture.
+void Spruce(int kind, int variant, bool summer, std::vector<TreeVertex>& v, std::vector<sU16>& idx) {
+  const int segs = 12;
+  const float height = 9.0f + 0.6f * float(variant);
+  const float width = 3.2f + 0.35f * float((variant * 3) % 4);
+  auto ring = [&](float y, float r, float yTip, sU32 colour, float vv) {
+    const sU16 first = sU16(v.size());
+    for (int j = 0; j <= segs; j++) {
+      const float a = 2.0f * kPi * float(j) / float(segs) + 0.3f * float(variant);
+      const float c = std::cos(a), s = std::sin(a);
+      const float slope = r / std::fmax(yTip - y, 0.1f);
+      const float nl = std::sqrt(1.0f + slope * slope);
+      v.push_back({r * c, y, r * s, c / nl, slope / nl, s / nl, colour, float(j) / float(segs), vv});
+    }
+    return first;
+  };
+  auto cone = [&](float y0, float y1, float r, sU32 bottom, sU32 top) {
+    const sU16 a = ring(y0, r, y1, bottom, 1.0f);
+    const sU16 b = ring(y1, 0.0f, y1, top, 0.0f);
+    for (int j = 0; j < segs; j++) {
+      idx.insert(idx.end(), {sU16(a + j), sU16(b + j), sU16(a + j + 1)});
+      idx.insert(idx.end(), {sU16(a + j + 1), sU16(b + j), sU16(b + j + 1)});
+    }
+  };
+  // Trunk.
+  {
+    const sU16 a = ring(0.0f, 0.28f, 3.0f, 0xFF5A3E28, 1.0f);
+    const sU16 b = ring(2.0f, 0.22f, 3.0f, 0xFF6A4A30, 0.0f);
+    for (int j = 0; j < segs; j++) {
+      idx.insert(idx.end(), {sU16(a + j), sU16(b + j), sU16(a + j + 1)});
+      idx.insert(idx.end(), {sU16(a + j + 1), sU16(b + j), sU16(b + j + 1)});
+    }
+  }
+  const sU32 green = summer ? 0xFF2E6A2A : 0xFF24502C;
+  const sU32 dark = summer ? 0xFF1E4A1C : 0xFF18381E;
+  const sU32 snow = kind == 0 ? green : (kind == 1 ? 0xFFB8C8C8 : 0xFFE8F0F4);
+  const int tiers = 4 + variant % 2;
+  for (int t = 0; t < tiers; t++) {
+    const float f = float(t) / float(tiers);
+    const float y0 = 1.4f + f * (height - 3.0f), y1 = y0 + (height - 1.4f) * 0.45f * (1.0f - 0.5f * f);
+    cone(y0, y1 > height ? height : y1, width * (1.0f - 0.75f * f), dark, snow);
+  }
+}
+
+sBitmap* NeedleTexture() {
+  sBitmap* b = new sBitmap;
+  const int n = 64;
+  b->Create(sBF_ARGB8888, n, n, 16);
+  for (int y = 0; y < n; y++) {
+    sU32* row = reinterpret_cast<sU32*>(b->Pixels + size_t(y) * size_t(b->Pitch));
+    for (int x = 0; x < n; x++) {
+      const unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u;
+      const float streak = 0.75f + 0.25f * std::sin(float(x) * 1.7f + float(y) * 0.4f) + float(h % 17) / 80.0f;
+      row[x] = Argb(1.0f, streak, streak, streak);
+    }
+  }
+  b->BuildMips();
+  return b;
+}
+
 }  // namespace
+
+Bytes FxStaticTable(bool summer) {
+  ObjectBroker broker;
+  sBitmap* tex = NeedleTexture();
+  GSMultiMtrl* mat = MakeTexturedMaterial(tex);
+  tex->Release();
+  mat->Mode = 3;
+  mat->TexWord[0] = 0x300;
+  std::vector<sPart> parts;
+  std::vector<sPartBox> boxes;
+  for (int kind = 0; kind < 3; kind++)
+    for (int variant = 0; variant < 4; variant++) {
+      std::vector<TreeVertex> v;
+      std::vector<sU16> idx;
+      Spruce(kind, variant, summer, v, idx);
+      sGeometry* g = new sGeometry;
+      g->Alloc(sInt(v.size()), sInt(idx.size()), 0x1000106);
+      sU32* w = static_cast<sU32*>(g->Verts);
+      sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
+      for (const TreeVertex& t : v) {
+        const float f[6] = {t.x, t.y, t.z, t.nx, t.ny, t.nz};
+        for (float x : f) std::memcpy(w++, &x, 4);
+        *w++ = t.colour;
+        std::memcpy(w++, &t.u, 4);
+        std::memcpy(w++, &t.v, 4);
+        const float p[3] = {t.x, t.y, t.z};
+        for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], p[k]), box.Max[k] = std::fmax(box.Max[k], p[k]);
+      }
+      for (size_t i = 0; i < idx.size(); i++) g->Indices[i] = idx[i];
+      sPart part;
+      part.Box = sInt(boxes.size());
+      part.Matrix = 0;
+      part.Material = mat;
+      part.Geometry = g;
+      part.Id = 0xF0100 + 16 * sU32(kind) + sU32(variant);
+      parts.push_back(part);
+      boxes.push_back(box);
+    }
+  sMatrix identity;
+  identity.Identity();
+  sPartTable* t = new sPartTable;
+  t->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
+  t->LightSel = 0x80000001;
+  for (sPart& p : parts) p.Geometry->Release();
+  mat->Release();
+  Bytes file;
+  try {
+    file = SaveObjectFile(t);
+  } catch (...) {
+    t->Release();
+    throw;
+  }
+  t->Release();
+  return file;
+}
 
 Bytes FxSpriteSheet(bool summer) {
   // Material 13 is the snow flake of the snow cloud; the others are the game's glows, flares and smoke.
@@ -157,6 +286,7 @@ void FxFiles(DataSet& ds) {
     ds.Add(Pack::Main, "gfx/fx_man/fx_sprite_pch" + tail, FxSpriteSheet(summer));
     ds.Add(Pack::Main, "gfx/fx_man/fx_spriteRTT_pch" + tail, FxSpriteSheetRTT());
     ds.Add(Pack::Main, "gfx/fx_man/fx_bone_pch" + tail, BuildFigureFile(CrowdFigure(summer)));
+    ds.Add(Pack::Main, "gfx/fx_man/fx_static_pch" + tail, FxStaticTable(summer));
   }
   const std::string script = BuildFigureScript(CrowdFigure(false));
   ds.Add(Pack::Main, "gfx/fx_man/audience_animations.txt", Bytes(script.begin(), script.end()));

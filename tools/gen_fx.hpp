@@ -5,6 +5,8 @@
 
 namespace larkdata {
 class DataSet;
+// The static part table: tree meshes 0xF0100 + 16 x snow kind + variant (kinds 0-2, variants 0-3).
+Bytes FxStaticTable(bool summer);
 // The first sprite sheet: 16 pictures, material 13 the snow flake.
 Bytes FxSpriteSheet(bool summer);
 // The render-to-texture sheet: 4 pictures.

@@ -5,6 +5,7 @@
 #include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
 #include "base/_effect.hpp"
+#include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
@@ -52,6 +53,33 @@ TEST(FxFiles, SheetsAndCrowdLoadWithWhatTheEffectsAskFor) {
     script.PickGroup(&cursor, 40960, -1, 0.25f);
     EXPECT_EQ(cursor.Count, 4);
   }
+}
+
+TEST(FxFiles, StaticTableHoldsTheTreeMeshesOfEverySnowKind) {
+  lark_test::BrokerScope broker;
+  for (sObject* proto : std::initializer_list<sObject*>{new sPartTable, new sGeometry, new GSMultiMtrl, new sTexture,
+                                                        new sBitmap})
+    broker.AddClass(proto);
+  const larkdata::Bytes file = larkdata::FxStaticTable(false);
+  EXPECT_EQ(file, larkdata::FxStaticTable(false));
+  sObject* o = LoadBytes(file);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->GetClassId(), sCID_USTP);
+  sPartTable* t = static_cast<sPartTable*>(o);
+  for (sU32 kind = 0; kind < 3; kind++)
+    for (sU32 i = 0; i < 4; i++) {
+      sPart* chain = t->Select(0xF0100 + 16 * kind + i, 0xFFFFFFFF);
+      ASSERT_NE(chain, nullptr) << kind << " " << i;
+      ASSERT_NE(chain->Geometry, nullptr);
+      EXPECT_GE(chain->Geometry->StrideWords, 9);  // the sway reads nine words a vertex
+      EXPECT_GT(chain->Geometry->VertexCount, 100);
+      EXPECT_LE(chain->Geometry->VertexCount, 2047);
+      EXPECT_LE(chain->Geometry->IndexCount / 3, 2047);
+      const sPartBox& b = t->Boxes[chain->Box];
+      EXPECT_GT(b.Max[1] - b.Min[1], 8.0f);
+    }
+  EXPECT_TRUE(t->Matrices[0].m[0][0] == 1.0f && t->Matrices[0].m[3][1] == 0.0f);
+  t->Release();
 }
 
 }  // namespace
