@@ -198,6 +198,7 @@ Bytes FxStaticTable(bool summer) {
 }
 
 Bytes FxSpriteSheet(bool summer) {
+  ObjectBroker broker;  // the pictures are objects too
   // Material 13 is the snow flake of the snow cloud; the others are the game's glows, flares and smoke.
   struct Entry {
     Look look;
@@ -224,6 +225,7 @@ Bytes FxSpriteSheet(bool summer) {
 }
 
 Bytes FxSpriteSheetRTT() {
+  ObjectBroker broker;
   std::vector<SpritePicture> pics;
   const Look looks[4] = {Look::Glow, Look::Plain, Look::Glow, Look::Ring};
   for (int i = 0; i < 4; i++) {
