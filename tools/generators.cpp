@@ -4,6 +4,7 @@
 #include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
+#include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_video.hpp"
@@ -32,6 +33,7 @@ const std::vector<Generator>& Generators() {
       {"levels", HillLevels, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
+      {"effects", FxFiles},
   };
   return list;
 }
