@@ -4,6 +4,8 @@
 #include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
+#include "tools/gen_fx.hpp"
+#include "tools/gen_hills.hpp"
 #include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_video.hpp"
@@ -29,8 +31,10 @@ const std::vector<Generator>& Generators() {
         "career/waxes.txt"}},
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
+      {"levels", HillLevels, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
+      {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
   };
   return list;
