@@ -40,3 +40,27 @@ struct sCompetitionSetup {
   sCUP* cup = nullptr;
   sLEAGUE* league = nullptr;
 };
+
+// ---- the 800 x 600 layout on the screen ----
+
+// The x scale and x offset with which every 2D layer places the 800 x 600 layout on the screen.
+struct sViewAspect {
+  sF32 scale = 1.0f;
+  sF32 offset = 0.0f;
+};
+extern sViewAspect viewAspect;
+// The layout's virtual width for an aspect mode (1: 800, 2: 750, 3: 1066, 4: 960, else the screen's ratio).
+sInt sVirtualWidth(sInt mode, sInt screenWidth, sInt screenHeight);
+// Computes viewAspect for the mode on the current screen and sets the renderer's aspect.
+void CalcViewAspect(sInt mode);
+// The same for a given screen height, without the renderer (the part tests check).
+sViewAspect sComputeViewAspect(sInt mode, sInt screenWidth, sInt screenHeight, sF32* rendererAspect);
+
+// ---- competition conditions ----
+
+// Six values drawn at random for a competition.
+struct sConditions {
+  sF32 c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0;
+  void Randomize();
+  void Apply(sCompetitionSetup& setup) const;
+};
