@@ -10,6 +10,7 @@
 #include "base/render/material.hpp"
 #include "base/_object.hpp"
 #include "base/render/texture.hpp"
+#include "base/_unifont.hpp"
 
 namespace {
 
@@ -25,13 +26,13 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("BMAP"), [] { return static_cast<sObject*>(new sBitmap); }},
     {sMakeId("ETEX"), [] { return static_cast<sObject*>(new sTexture); }},
     {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
-    {sMakeId("SPRH"), nullptr},  // sSpriteHandler
-    {sMakeId("UFNT"), nullptr},  // sBitmapFont
+    {sMakeId("SPRH"), [] { return static_cast<sObject*>(new sSpriteHandler); }},
+    {sMakeId("UFNT"), [] { return static_cast<sObject*>(new sBitmapFont); }},
     {sMakeId("USTP"), nullptr},  // sPartTable
     {sMakeId("UBOP"), [] { return static_cast<sObject*>(new sBonePainter); }},
     {sMakeId("FXCT"), [] { return static_cast<sObject*>(new sKeySet); }},
-    {sMakeId("WFNT"), nullptr},  // sUniFont
-    {sMakeId("UPNT"), nullptr},  // sUniPainter
+    {sMakeId("WFNT"), [] { return static_cast<sObject*>(new sUniFont); }},
+    {sMakeId("UPNT"), [] { return static_cast<sObject*>(new sUniPainter); }},
     {sMakeId("FC3D"), [] { return static_cast<sObject*>(new sFCurve); }},
     {sMakeId("HM3D"), [] { return static_cast<sObject*>(new sHwMesh); }},
     {sMakeId("MO3D"), [] { return static_cast<sObject*>(new sModel); }},

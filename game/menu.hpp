@@ -19,12 +19,12 @@ constexpr sInt sHILLINFO_SIZE = sHILL_COUNT * sHILLINFO_RECORD;
 
 // One hill of the hill information file.
 struct sHillInfo {
-  sChar16 name[64];   // drawn as the hill's name
-  sU32 country;       // the country's name is text 784 + this value
-  sF32 shown[3];      // the three values of the hill pick screen (metres, the unit of text 320, metres)
-  sF32 extra1[2];     // kept with the record
-  sF32 kPoint;        // metres
-  sF32 extra2[2];     // kept with the record
+  sChar16 name[64];  // drawn as the hill's name
+  sU32 country;      // the country's name is text 784 + this value
+  sF32 shown[3];     // the three values of the hill pick screen (metres, the unit of text 320, metres)
+  sF32 extra1[2];    // kept with the record
+  sF32 kPoint;       // metres
+  sF32 extra2[2];    // kept with the record
 };
 // K point of every hill, filled by sMenu::LoadHillInfo.
 extern sF32 hillKPoints[sHILL_COUNT];

@@ -94,7 +94,8 @@ std::string Quote(const Record& r, const std::string& key, const std::string& va
 // A description the game breaks into six lines of 49 characters at blanks: it must fit.
 void CheckSixLines(const Record& r, const std::string& key) {
   std::u32string rest;
-  for (unsigned char c : r.Text(key)) if ((c & 0xC0) != 0x80) rest += char32_t(c);
+  for (unsigned char c : r.Text(key))
+    if ((c & 0xC0) != 0x80) rest += char32_t(c);
   for (int l = 0; l < 6 && !rest.empty(); l++) {
     if (rest.size() <= 49) {
       rest.clear();
@@ -126,11 +127,10 @@ void Trainers(DataSet& ds) {
     o << r.Int("picture", 0, 9999) << " " << Quote(r, "forename", r.Text("forename"), 29) << " "
       << Quote(r, "surname", r.Text("surname"), 29) << " " << Quote(r, "land", r.Text("land"), 29) << "\n  "
       << r.Int("age", 16, 99) << " " << r.Int("power", 0, 100) << " " << r.Int("fitness", 0, 100) << " "
-      << r.Int("jump_power", 0, 100) << " " << r.Int("motivation", 0, 100) << " " << r.Int("weight", 0, 100)
-      << " " << r.Int("league", 1, 3) << " " << r.Int("salary", 0, 1000000) << "\n  "
-      << Quote(r, "text", r.Text("text"), 511) << "\n  "
-      << Quote(r, "forename", r.Text("forename"), 29) << " " << Quote(r, "surname", r.Text("surname"), 29) << " "
-      << Quote(r, "land_pl", r.TextOr("land_pl", "land"), 29) << "\n  "
+      << r.Int("jump_power", 0, 100) << " " << r.Int("motivation", 0, 100) << " " << r.Int("weight", 0, 100) << " "
+      << r.Int("league", 1, 3) << " " << r.Int("salary", 0, 1000000) << "\n  " << Quote(r, "text", r.Text("text"), 511)
+      << "\n  " << Quote(r, "forename", r.Text("forename"), 29) << " " << Quote(r, "surname", r.Text("surname"), 29)
+      << " " << Quote(r, "land_pl", r.TextOr("land_pl", "land"), 29) << "\n  "
       << Quote(r, "text_pl", r.TextOr("text_pl", "text"), 511) << ";\n";
     out += o.str();
   }
@@ -152,12 +152,12 @@ void Technicians(DataSet& ds) {
     for (const char* k : {"text", "text_pl"})
       if (r.Has(k)) CheckSixLines(r, k);
     std::ostringstream o;
-    o << r.Int("power", 0, 100) << " " << r.Int("accuracy", 0, 100) << " " << r.Int("min_popularity", 0, 100)
-      << " " << r.Int("salary", 0, 1000000) << " " << Quote(r, "forename", r.Text("forename"), 19) << " "
-      << Quote(r, "surname", r.Text("surname"), 19) << " " << r.Int("age", 16, 99) << " "
-      << r.Int("strength", 0, 100) << "\n  " << Quote(r, "land", r.Text("land"), 19) << "\n  "
-      << Quote(r, "text", r.Text("text"), 511) << "\n  " << Quote(r, "land_pl", r.TextOr("land_pl", "land"), 19)
-      << "\n  " << Quote(r, "text_pl", r.TextOr("text_pl", "text"), 511) << ";\n";
+    o << r.Int("power", 0, 100) << " " << r.Int("accuracy", 0, 100) << " " << r.Int("min_popularity", 0, 100) << " "
+      << r.Int("salary", 0, 1000000) << " " << Quote(r, "forename", r.Text("forename"), 19) << " "
+      << Quote(r, "surname", r.Text("surname"), 19) << " " << r.Int("age", 16, 99) << " " << r.Int("strength", 0, 100)
+      << "\n  " << Quote(r, "land", r.Text("land"), 19) << "\n  " << Quote(r, "text", r.Text("text"), 511) << "\n  "
+      << Quote(r, "land_pl", r.TextOr("land_pl", "land"), 19) << "\n  "
+      << Quote(r, "text_pl", r.TextOr("text_pl", "text"), 511) << ";\n";
     out += o.str();
   }
   ds.Add(Pack::Main, "gamedata/wachser_pl_u.txt",
@@ -172,11 +172,11 @@ void Events(DataSet& ds) {
   auto rs = ReadBlocks(ds, src, "event");
   CheckCount(rs, src, 90);
   // The file's order: the triggers (WRL< before WRL>), the changes, the two descriptions.
-  static const char* const kTriggers[] = {"crash", "bmi", "age", "league", "ranking_to", "ranking_from",
-                                          "motivation", "popularity_min", "popularity_max", "negotiation",
-                                          "money"};
-  static const char* const kChanges[] = {"change_jump_power", "change_fitness", "change_motivation",
-                                         "change_weight", "change_landing", "change_popularity", "change_money"};
+  static const char* const kTriggers[] = {"crash",          "bmi",          "age",        "league",
+                                          "ranking_to",     "ranking_from", "motivation", "popularity_min",
+                                          "popularity_max", "negotiation",  "money"};
+  static const char* const kChanges[] = {"change_jump_power", "change_fitness",    "change_motivation", "change_weight",
+                                         "change_landing",    "change_popularity", "change_money"};
   std::string out;
   for (const auto& r : rs) {
     for (const auto& [key, v] : r.fields) {
@@ -226,8 +226,8 @@ void Sponsors(DataSet& ds) {
         r.Fail("a sponsor's name holds at most one \"#\"", r.Line(k));
     }
     std::ostringstream o;
-    o << r.Int("league", 1, 3) << " " << r.Int("money", 0, 1000000) << "\n  "
-      << Quote(r, "name", r.Text("name"), 79) << "\n  " << Quote(r, "text", r.Text("text"), 511) << "\n  "
+    o << r.Int("league", 1, 3) << " " << r.Int("money", 0, 1000000) << "\n  " << Quote(r, "name", r.Text("name"), 79)
+      << "\n  " << Quote(r, "text", r.Text("text"), 511) << "\n  "
       << Quote(r, "name_pl", r.TextOr("name_pl", "name"), 79) << "\n  "
       << Quote(r, "text_pl", r.TextOr("text_pl", "text"), 511) << ";\n";
     out += o.str();
@@ -250,9 +250,9 @@ void Waxes(DataSet& ds) {
     if (amount.find('.') == std::string::npos || *end || !(grams > 0))
       r.Fail("\"amount\" must be a positive number with a decimal point", r.Line("amount"));
     std::ostringstream o;
-    o << Quote(r, "name", r.Text("name"), 79) << " " << r.Int("kind", 1, 3) << " "
-      << r.Int("temperature", -20, 10) << " " << r.Int("humidity", 1, 3) << " " << r.Int("quality", -2, 5) << " "
-      << amount << " " << r.Int("price", 0, 1000000) << ";\n";
+    o << Quote(r, "name", r.Text("name"), 79) << " " << r.Int("kind", 1, 3) << " " << r.Int("temperature", -20, 10)
+      << " " << r.Int("humidity", 1, 3) << " " << r.Int("quality", -2, 5) << " " << amount << " "
+      << r.Int("price", 0, 1000000) << ";\n";
     out += o.str();
   }
   ds.Add(Pack::Main, "gamedata/wachssorten_u.txt",
@@ -298,7 +298,8 @@ void Jumpers(DataSet& ds, const std::string& src, const std::string& out, size_t
       double v = std::strtod(w[i].c_str(), &end);
       bool hasPoint = w[i].find('.') != std::string::npos;
       if (*end || hasPoint != decimal)
-        fail("field " + std::to_string(i + 1) + " must be " + (decimal ? "a number with a decimal point" : "a whole number"));
+        fail("field " + std::to_string(i + 1) + " must be " +
+             (decimal ? "a number with a decimal point" : "a whole number"));
       if (v < lo || v > hi) fail("field " + std::to_string(i + 1) + " lies outside its range");
     };
     for (size_t i = 0; i < 2; i++)
@@ -316,9 +317,10 @@ void Jumpers(DataSet& ds, const std::string& src, const std::string& out, size_t
     body += " ;\n";
   }
   ds.Add(Pack::Main, out,
-         GameText("# Jumpers (generated from data/" + src + ")\n"
-                  "\"Vorname\" \"Name\" \"Groesse\" \"BMI\" \"Skills\" \"Gesicht\" \"Ausruestung\" \"Alter\" "
-                  "\"Nation\" \"Erfahrung\";\n",
+         GameText("# Jumpers (generated from data/" + src +
+                      ")\n"
+                      "\"Vorname\" \"Name\" \"Groesse\" \"BMI\" \"Skills\" \"Gesicht\" \"Ausruestung\" \"Alter\" "
+                      "\"Nation\" \"Erfahrung\";\n",
                   body));
 }
 
@@ -364,7 +366,8 @@ void Hills(DataSet& ds) {
     float v[4];
     for (int i = 0; i < 4; i++) {
       v[i] = std::strtof(f[2 + i].c_str(), &end);
-      if (*end || f[2 + i].empty() || !(v[i] > 0)) fail("field " + std::to_string(i + 3) + " must be a positive number");
+      if (*end || f[2 + i].empty() || !(v[i] > 0))
+        fail("field " + std::to_string(i + 3) + " must be a positive number");
     }
     PutF32(out, v[0]);  // 132: hill size
     PutF32(out, v[1]);  // 136: take-off speed

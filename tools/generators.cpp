@@ -2,6 +2,7 @@
 // and the files or folders below data/ it reads. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
 #include "tools/gen_career.hpp"
+#include "tools/gen_fonts.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_texts.hpp"
@@ -28,6 +29,7 @@ const std::vector<Generator>& Generators() {
         "career/waxes.txt"}},
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
+      {"fonts", Fonts, FontSources()},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };

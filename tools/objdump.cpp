@@ -70,6 +70,47 @@ size_t KnownRecordBytes(sU32 id, const unsigned char* data, size_t pos, size_t e
 }
 
 
+std::string Ref(sU32 index) { return index == 0xFFFFFFFFu ? "none" : "#" + std::to_string(index); }
+
+// What a person wants to know of a record whose fields the dump knows (the record is well formed); "" for
+// the others.
+std::string Summary(sU32 id, const unsigned char* data, size_t pos) {
+  auto w = [&](size_t word) { return WordAt(data, pos + 4 * word); };
+  auto half = [&](size_t byte) { return sU16(data[pos + byte] | data[pos + byte + 1] << 8); };
+  std::string out;
+  if (id == sMakeId("SPRH")) {
+    out = "    sprite handler: " + std::to_string(w(1)) + " materials of " + std::to_string(w(2)) + ", " +
+          std::to_string(w(3)) + " sprites per frame; materials";
+    for (sU32 i = 0; i < w(1); i++) out += " " + Ref(w(4 + i));
+  } else if (id == sMakeId("UPNT")) {
+    out = "    painter, version " + std::to_string(w(0)) + ": " + std::to_string(w(1)) + " entries";
+    for (sU32 i = 0; i < w(1) && i < 16; i++)
+      out += "; id " + std::to_string(w(2 + 5 * i + 2)) + " " + Ref(w(2 + 5 * i)) + " " + Ref(w(2 + 5 * i + 1));
+  } else if (id == sMakeId("WFNT")) {
+    sU32 n = w(1);
+    size_t after = 2 + size_t(n) * 4;
+    out = "    16-bit font: " + std::to_string(n) + " glyphs, bitmap " + Ref(w(after)) + ", line height " +
+          std::to_string(w(after + 1)) + ", unit " + std::to_string(w(after + 2)) + ", texture " +
+          std::to_string(w(after + 3)) + " x " + std::to_string(w(after + 4)) + ", flags " + Hex(w(after + 6));
+  } else if (id == sMakeId("UFNT")) {
+    int present = 0;
+    std::string chars;
+    for (int c = 0; c < 256; c++) {
+      size_t e = 48 + size_t(c) * 12;
+      if (half(e + 10) == 0) continue;
+      present++;
+      if (c > 32 && c < 127) chars += char(c);
+    }
+    out = "    bitmap font: scale " + std::to_string(w(1)) + " x " + std::to_string(w(2)) + ", blend " +
+          std::to_string(w(3)) + ", colour " + Hex(w(4)) + ", texture " + Ref(w(7)) + " " + std::to_string(w(5)) +
+          " x " + std::to_string(w(6)) + ", material " + Ref(w(8)) + ", line height " + std::to_string(w(9)) +
+          ", unit " + std::to_string(w(10)) + ", " + std::to_string(present) + " characters\n    " + chars;
+  } else {
+    return "";
+  }
+  return out + "\n";
+}
+
 // ---- loading as the game does ----
 
 // What reading the file through the game's own classes gave: the end of every record that was read, and for a
@@ -300,6 +341,7 @@ bool ObjDumpImage(const unsigned char* data, size_t size, std::string& out) {
     }
     out += "  #" + std::to_string(i) + " " + IdString(ids[i]) + " (" + Hex(ids[i]) + "), " +
            std::to_string((next - start) / 4) + " words\n";
+    if (i < load.ends.size()) out += Summary(ids[i], data, start);
     DumpWords(data, start, next, out);
     pos = next;
   }

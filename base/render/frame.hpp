@@ -34,6 +34,8 @@ struct sDrawRecord {
   sTexture* Target;        // kinds 2, 8, 9
   sU32 User1;
   sU32 User2;              // kinds 2, 3: the view's clear flags
+  void* Object;            // kind 1: the object whose callback runs
+  void* Data;              // kind 1: what the callback draws
 };
 
 constexpr sInt sDRAWRECORD_MAX = 32383;

@@ -70,11 +70,11 @@ struct sEvent {
 
 struct sSponsor {
   sU8 empty = 1;
-  sU8 taken = 0;      // offered to or under contract with a jumper
-  sInt Liga = 0;      // league number 1-3 in which the sponsor makes offers
+  sU8 taken = 0;           // offered to or under contract with a jumper
+  sInt Liga = 0;           // league number 1-3 in which the sponsor makes offers
   sChar16 Name[80] = {};   // a "#" splits it into two display lines
   sChar16 Text[512] = {};  // the offer: a format with one "%d" for the money
-  sInt Geld = 0;      // money paid each day of the contract
+  sInt Geld = 0;           // money paid each day of the contract
 };
 
 struct sWaxKind {

@@ -61,9 +61,13 @@ sBool sWriteScreenSize(sInt width, sInt height) {
 
 sF32 sMipBiasForQuality(sInt quality) {
   switch (quality) {
-    case 0: return 1.0f;
-    case 2: return -0.6f;
-    case 3: return -1.0f;
-    default: return 0.0f;
+    case 0:
+      return 1.0f;
+    case 2:
+      return -0.6f;
+    case 3:
+      return -1.0f;
+    default:
+      return 0.0f;
   }
 }

@@ -73,4 +73,9 @@ std::string SourceDir() {
   return src ? src : ".";
 }
 
+std::string DataSetDir() {
+  const char* build = std::getenv("LARK_BUILD_DIR");
+  return std::string(build ? build : ".") + "/data";
+}
+
 }  // namespace lark_test

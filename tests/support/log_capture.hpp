@@ -38,4 +38,8 @@ class ScratchDir {
 // The source tree's folder (for fixtures under tests/).
 std::string SourceDir();
 
+// The free data set built into the build folder ("data"). A test program that calls this gets the data
+// set's build (the test dataset_build) run before it.
+std::string DataSetDir();
+
 }  // namespace lark_test

@@ -86,28 +86,61 @@ TEST(CareerFiles, TrainerFileMustHoldEveryRecord) {
   EXPECT_EXIT(LOADTRAINER("t.txt", a, b, 2), testing::ExitedWithCode(1), "LOADTRAINER: 0 picture error; lnr:1");
 }
 
+enum Loader { kTrainers, kWaxMen, kEvents, kSponsors, kWaxKinds };
 struct BadToken {
-  const char* file;  // fixture text after the header
+  Loader loader;
+  const char* file;  // fixture text after the header and one good record
   const char* message;
 };
 
-class TrainerTokens : public testing::TestWithParam<BadToken> {};
-TEST_P(TrainerTokens, WrongTokenIsFatalWithFieldAndRecord) {
-  PakFiles pak({{"t.txt", std::string(kHeader) + Trainer(1, "Anno") + GetParam().file}});
-  sTrainer a[2], b[2];
-  EXPECT_EXIT(LOADTRAINER("t.txt", a, b, 2), testing::ExitedWithCode(1), GetParam().message);
+// Runs a loader over two records: a good one, then the case's.
+void LoadTwo(Loader loader, const std::string& second) {
+  static const std::string kGood[] = {Trainer(1, "Anno"),
+                                      "80 70 20 500 \"Ilse\" \"Sur\" 40 60 \"L\" \"T\" \"L\" \"T\" ;\n",
+                                      "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \"ok\" \"ok\" ;\n",
+                                      "1 1 \"a\" \"b\" \"c\" \"d\" ;\n", "\"ok\" 1 0 1 0 5.0 10 ;\n"};
+  PakFiles pak({{"f.txt", std::string(kHeader) + kGood[loader] + second}});
+  sTrainer t1[2], t2[2];
+  sWaxMan m1[2], m2[2];
+  auto e1 = std::make_unique<sEvent[]>(2), e2 = std::make_unique<sEvent[]>(2);
+  auto s1 = std::make_unique<sSponsor[]>(2), s2 = std::make_unique<sSponsor[]>(2);
+  sWaxKind w[2];
+  sInt count = 0;
+  switch (loader) {
+    case kTrainers:
+      LOADTRAINER("f.txt", t1, t2, 2);
+      break;
+    case kWaxMen:
+      LOADWAXM("f.txt", m1, m2, 2);
+      break;
+    case kEvents:
+      LOADEVENTS("f.txt", e1.get(), e2.get(), 2);
+      break;
+    case kSponsors:
+      LOADSPONSOR("f.txt", s1.get(), s2.get(), 2, count);
+      break;
+    case kWaxKinds:
+      LOADWAX("f.txt", w, 2);
+      break;
+  }
 }
+
+class LoaderTokens : public testing::TestWithParam<BadToken> {};
+TEST_P(LoaderTokens, WrongTokenIsFatalWithFieldAndRecord) {
+  EXPECT_EXIT(LoadTwo(GetParam().loader, GetParam().file), testing::ExitedWithCode(1), GetParam().message);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Fields, TrainerTokens,
+    Trainer, LoaderTokens,
     testing::Values(
-        BadToken{"\"x\" ;", "LOADTRAINER: 0 picture error; lnr:1"},
-        BadToken{"1 2 ;", "LOADTRAINER: 1 name error; lnr:1"},
-        BadToken{"1 \"a\" 2 ;", "LOADTRAINER: 2 name error; lnr: 1"},
-        BadToken{"1 \"a\" \"b\" 3 ;", "LOADTRAINER: 3 land error, lnr: 1"},
-        BadToken{"1 \"a\" \"b\" \"c\" 4.0 ;", "LOADTRAINER: 4 age error; lnr: 1"},
-        BadToken{"1 \"a\" \"b\" \"c\" 1 2 3 4 5 6 7 \"x\" ;", "LOADTRAINER: 11 gehalt error; lnr: 1"},
-        BadToken{"1 \"a\" \"b\" \"c\" 1 2 3 4 5 6 7 8 9 ;", "LOADTRAINER: 12 text error, lnr: 1"},
-        BadToken{"1 \"a\" \"b\" \"c\" 1 2 3 4 5 6 7 8 \"t\" \"a\" \"b\" \"c\" ;",
+        BadToken{kTrainers, "\"x\" ;", "LOADTRAINER: 0 picture error; lnr:1"},
+        BadToken{kTrainers, "1 2 ;", "LOADTRAINER: 1 name error; lnr:1"},
+        BadToken{kTrainers, "1 \"a\" 2 ;", "LOADTRAINER: 2 name error; lnr: 1"},
+        BadToken{kTrainers, "1 \"a\" \"b\" 3 ;", "LOADTRAINER: 3 land error, lnr: 1"},
+        BadToken{kTrainers, "1 \"a\" \"b\" \"c\" 4.0 ;", "LOADTRAINER: 4 age error; lnr: 1"},
+        BadToken{kTrainers, "1 \"a\" \"b\" \"c\" 1 2 3 4 5 6 7 \"x\" ;", "LOADTRAINER: 11 gehalt error; lnr: 1"},
+        BadToken{kTrainers, "1 \"a\" \"b\" \"c\" 1 2 3 4 5 6 7 8 9 ;", "LOADTRAINER: 12 text error, lnr: 1"},
+        BadToken{kTrainers, "1 \"a\" \"b\" \"c\" 1 2 3 4 5 6 7 8 \"t\" \"a\" \"b\" \"c\" ;",
                  "LOADTRAINER: 16 text error, lnr: 1"}));
 
 std::string WaxMan(const std::string& name) {
@@ -133,20 +166,15 @@ TEST(CareerFiles, WaxTechniciansShareNamesAndStopAtTheEnd) {
   EXPECT_EQ(a[2].forename[0], 0);  // short file: the third slot stays as it was
 }
 
-class WaxManTokens : public testing::TestWithParam<BadToken> {};
-TEST_P(WaxManTokens, WrongTokenIsFatal) {
-  PakFiles pak({{"w.txt", std::string(kHeader) + WaxMan("Ilse") + GetParam().file}});
-  sWaxMan a[2], b[2];
-  EXPECT_EXIT(LOADWAXM("w.txt", a, b, 2), testing::ExitedWithCode(1), GetParam().message);
-}
-INSTANTIATE_TEST_SUITE_P(Fields, WaxManTokens,
-                         testing::Values(BadToken{"\"x\" ;", "LOADWAXM: 0 power error; lnr: 1"},
-                                         BadToken{"1 2 3.5 ;", "LOADWAXM: 2 min pop error; lnr 1"},
-                                         BadToken{"1 2 3 4 5 ;", "LOADWAXM: 4 name error; lnr:1"},
-                                         BadToken{"1 2 3 4 \"a\" \"b\" 5 6 \"l\" 7 ;",
+INSTANTIATE_TEST_SUITE_P(WaxMan, LoaderTokens,
+                         testing::Values(BadToken{kWaxMen, "\"x\" ;", "LOADWAXM: 0 power error; lnr: 1"},
+                                         BadToken{kWaxMen, "1 2 3.5 ;", "LOADWAXM: 2 min pop error; lnr 1"},
+                                         BadToken{kWaxMen, "1 2 3 4 5 ;", "LOADWAXM: 4 name error; lnr:1"},
+                                         BadToken{kWaxMen, "1 2 3 4 \"a\" \"b\" 5 6 \"l\" 7 ;",
                                                   "LOADWAXM: 9 text error, lnr: 1"}));
 
-std::string Event(const std::string& text, const std::string& numbers = "1 0 28 2 5 40 0 10 90 0 500 1 -2 3 -1 0 4 -300") {
+std::string Event(const std::string& text,
+                  const std::string& numbers = "1 0 28 2 5 40 0 10 90 0 500 1 -2 3 -1 0 4 -300") {
   return numbers + " \"" + text + "\" \"" + text + " 2\" ;\n";
 }
 
@@ -186,22 +214,15 @@ TEST(CareerFiles, EventsReadInFileOrder) {
   EXPECT_EQ(b[2].empty, 1);
 }
 
-class EventTokens : public testing::TestWithParam<BadToken> {};
-TEST_P(EventTokens, WrongTokenNamesFieldRecordAndToken) {
-  PakFiles pak({{"e.txt", std::string(kHeader) + Event("ok") + GetParam().file}});
-  auto a = std::make_unique<sEvent[]>(2);
-  auto b = std::make_unique<sEvent[]>(2);
-  EXPECT_EXIT(LOADEVENTS("e.txt", a.get(), b.get(), 2), testing::ExitedWithCode(1), GetParam().message);
-}
 INSTANTIATE_TEST_SUITE_P(
-    Fields, EventTokens,
-    testing::Values(BadToken{"\"x\" ;", "LOADEVENTS \\(lnr:1\\): Crash error before \"x\""},
-                    BadToken{"0 0 1.5 ;", "LOADEVENTS \\(lnr:1\\): Age error before 1.5"},
-                    BadToken{"0 0 0 0 0 x ;", "LOADEVENTS \\(lnr:1\\): WRL> error before x"},
-                    BadToken{"0 0 0 0 0 0 0 0 0 0 ;", "LOADEVENTS \\(lnr:1\\): Geld trigger error before ;"},
-                    BadToken{"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \"t\" ;",
+    Event, LoaderTokens,
+    testing::Values(BadToken{kEvents, "\"x\" ;", "LOADEVENTS \\(lnr:1\\): Crash error before \"x\""},
+                    BadToken{kEvents, "0 0 1.5 ;", "LOADEVENTS \\(lnr:1\\): Age error before 1.5"},
+                    BadToken{kEvents, "0 0 0 0 0 x ;", "LOADEVENTS \\(lnr:1\\): WRL> error before x"},
+                    BadToken{kEvents, "0 0 0 0 0 0 0 0 0 0 ;", "LOADEVENTS \\(lnr:1\\): Geld trigger error before ;"},
+                    BadToken{kEvents, "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \"t\" ;",
                              "LOADEVENTS \\(lnr:1\\): Geld error before \"t\""},
-                    BadToken{"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \"a\" 5 ;",
+                    BadToken{kEvents, "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \"a\" 5 ;",
                              "LOADEVENTS \\(lnr:1\\): Desc. \\(e\\) error before 5"}));
 
 TEST(CareerFiles, SponsorsAreCountedAndUntaken) {
@@ -225,19 +246,12 @@ TEST(CareerFiles, SponsorsAreCountedAndUntaken) {
   EXPECT_EQ(b[3].taken, 0);
 }
 
-class SponsorTokens : public testing::TestWithParam<BadToken> {};
-TEST_P(SponsorTokens, WrongTokenIsFatal) {
-  PakFiles pak({{"s.txt", std::string(kHeader) + "1 1 \"a\" \"b\" \"c\" \"d\" ;\n" + GetParam().file}});
-  auto a = std::make_unique<sSponsor[]>(2);
-  auto b = std::make_unique<sSponsor[]>(2);
-  sInt count = 0;
-  EXPECT_EXIT(LOADSPONSOR("s.txt", a.get(), b.get(), 2, count), testing::ExitedWithCode(1), GetParam().message);
-}
-INSTANTIATE_TEST_SUITE_P(Fields, SponsorTokens,
-                         testing::Values(BadToken{"\"a\" ;", "LOADSPONSOR: Liga error, Zeile 1"},
-                                         BadToken{"1 2.5 ;", "LOADSPONSOR: Geld error, Zeile 1"},
-                                         BadToken{"1 2 3 ;", "LOADPONSOR: Name error, Zeile 1"},
-                                         BadToken{"1 2 \"n\" \"t\" \"n\" ;", "LOADSPONSOR: Text error, Zeile 1"}));
+INSTANTIATE_TEST_SUITE_P(Sponsor, LoaderTokens,
+                         testing::Values(BadToken{kSponsors, "\"a\" ;", "LOADSPONSOR: Liga error, Zeile 1"},
+                                         BadToken{kSponsors, "1 2.5 ;", "LOADSPONSOR: Geld error, Zeile 1"},
+                                         BadToken{kSponsors, "1 2 3 ;", "LOADPONSOR: Name error, Zeile 1"},
+                                         BadToken{kSponsors, "1 2 \"n\" \"t\" \"n\" ;",
+                                                  "LOADSPONSOR: Text error, Zeile 1"}));
 
 TEST(CareerFiles, WaxKinds) {
   PakFiles pak({{"w.txt", std::string(kHeader) + "\"Blue Frost\" 1 -15 1 4 30.5 340 ;\n"}});
@@ -253,17 +267,12 @@ TEST(CareerFiles, WaxKinds) {
   EXPECT_EQ(w[1].Name[0], 0);
 }
 
-class WaxTokens : public testing::TestWithParam<BadToken> {};
-TEST_P(WaxTokens, WrongTokenIsFatal) {
-  PakFiles pak({{"w.txt", std::string(kHeader) + "\"ok\" 1 0 1 0 5.0 10 ;\n" + GetParam().file}});
-  sWaxKind w[2];
-  EXPECT_EXIT(LOADWAX("w.txt", w, 2), testing::ExitedWithCode(1), GetParam().message);
-}
-INSTANTIATE_TEST_SUITE_P(Fields, WaxTokens,
-                         testing::Values(BadToken{"5 ;", "LOADWAX: Name error, Zeile 1"},
-                                         BadToken{"\"a\" 1 0 1 0 5 10 ;", "LOADWAX: Menge error, Zeile 1"},
-                                         BadToken{"\"a\" 1 0 1 x ;", "LOADWAX: G.*te error, Zeile 1"},
-                                         BadToken{"\"a\" 1 0 1 0 5.0 1.0 ;", "LOADWAX: Preis error, Zeile 1"}));
+INSTANTIATE_TEST_SUITE_P(Wax, LoaderTokens,
+                         testing::Values(BadToken{kWaxKinds, "5 ;", "LOADWAX: Name error, Zeile 1"},
+                                         BadToken{kWaxKinds, "\"a\" 1 0 1 0 5 10 ;", "LOADWAX: Menge error, Zeile 1"},
+                                         BadToken{kWaxKinds, "\"a\" 1 0 1 x ;", "LOADWAX: G.*te error, Zeile 1"},
+                                         BadToken{kWaxKinds, "\"a\" 1 0 1 0 5.0 1.0 ;",
+                                                  "LOADWAX: Preis error, Zeile 1"}));
 
 // The free data set's career files load without a message, with the counts the game needs.
 TEST(CareerFiles, DataSetLoads) {
@@ -278,6 +287,13 @@ TEST(CareerFiles, DataSetLoads) {
   for (sInt i = 0; i < sWAXMAN_COUNT; i++) EXPECT_NE(menu->waxManTable[i].forename[0], 0) << i;
   for (sInt i = 0; i < sWAXKIND_COUNT; i++) EXPECT_GT(menu->waxSorts[i].Menge, 0.0f) << i;
   EXPECT_EQ(menu->trainerTable[sDEFAULT_TRAINER].gehalt, 0);
+  // Each offer is a format of one integer, the money.
+  for (sInt i = 0; i < sSPONSOR_COUNT; i++) {
+    sChar16 text[512];
+    sSPrintFW(text, 512, menu->sponsorTable[i].Text, 4321);
+    EXPECT_NE(Narrow(text).find("4321"), std::string::npos) << i;
+    EXPECT_TRUE(menu->sponsorTable[i].Liga >= 1 && menu->sponsorTable[i].Liga <= 3) << i;
+  }
   sInt perLeague[4] = {};
   for (sInt i = 0; i < sTRAINER_COUNT - 1; i++) perLeague[menu->trainerTable[i].sprachart]++;
   EXPECT_GT(perLeague[1], 0);

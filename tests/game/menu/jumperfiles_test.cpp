@@ -1,5 +1,7 @@
 // The jumper files: records, boost, equipment tables and their errors, the optional name file, and the free
 // data set's 216 opponents and five default humans.
+#include "game/menu/jumperfiles.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <set>
 
-#include "game/menu/jumperfiles.hpp"
 #include "game/skijumper.hpp"
 #include "tests/game/menu/menu_fixture.hpp"
 #include "tools/gen_career.hpp"
@@ -80,17 +81,18 @@ TEST(JumperFiles, BoostRaisesTheFirst72AndConditionIsOptional) {
 }
 
 struct BadRecord {
-  const char* record;
+  std::string record;
   const char* message;
 };
-class JumperTokens : public testing::TestWithParam<BadRecord> {};
-TEST_P(JumperTokens, IsFatalWithFieldAndRecord) {
+class JumperRecords : public testing::TestWithParam<BadRecord> {};
+TEST_P(JumperRecords, AreFatalWithFieldAndRecord) {
   PakFiles pak({{"j.txt", std::string(kHeader) + Jumper("Ok") + GetParam().record}});
   auto j = std::make_unique<sJumper[]>(2);
   EXPECT_EXIT(LOADJUMPER("j.txt", j.get(), 2, 1, 1), testing::ExitedWithCode(1), GetParam().message);
 }
+BadRecord Equipment(const char* ids, const char* message) { return {Jumper("Bad", "1.0", ids), message}; }
 INSTANTIATE_TEST_SUITE_P(
-    Fields, JumperTokens,
+    Tokens, JumperRecords,
     testing::Values(BadRecord{"", "LOADJUMPER: 0 name error; lnr:1"},
                     BadRecord{"\"a\" 5 ;", "LOADJUMPER: 1 name error; lnr:1"},
                     BadRecord{"\"a\" \"b\" 180 20.0 ;", "LOADJUMPER: 2 float error; lnr:1"},
@@ -99,24 +101,17 @@ INSTANTIATE_TEST_SUITE_P(
                               "LOADJUMPER: 12 int error; lnr:1"},
                     BadRecord{"\"a\" \"b\" 180.0 20.0 1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 7 1 2 3 4 0 5 6 7 23 \"x\" ;",
                               "LOADJUMPER: 22 int error; lnr:1"}));
-
-class JumperEquipment : public testing::TestWithParam<BadRecord> {};
-TEST_P(JumperEquipment, UnknownIdIsFatal) {
-  PakFiles pak({{"j.txt", std::string(kHeader) + Jumper("Ok") + Jumper("Bad", "1.0", GetParam().record)}});
-  auto j = std::make_unique<sJumper[]>(2);
-  EXPECT_EXIT(LOADJUMPER("j.txt", j.get(), 2, 1, 1), testing::ExitedWithCode(1), GetParam().message);
-}
 INSTANTIATE_TEST_SUITE_P(
-    Ids, JumperEquipment,
-    testing::Values(BadRecord{"0 1 1 1 0 1 1 1", "Datei j.txt: Anzug 0 ist nicht definiert... lnr: 1"},
-                    BadRecord{"34 1 1 1 0 1 1 1", "Datei j.txt: Anzug 34 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 34 1 1 0 1 1 1", "Datei j.txt: Ski 34 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 1 0 1 0 1 1 1", "Datei j.txt: Helm 0 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 1 1 40 0 1 1 1", "Datei j.txt: Brille 40 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 1 1 1 7 1 1 1", "Datei j.txt: Maske 7 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 1 1 1 0 17 1 1", "Datei j.txt: Handschuhe 17 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 1 1 1 0 1 0 1", "Datei j.txt: Schuhe 0 ist nicht definiert... lnr: 1"},
-                    BadRecord{"1 1 1 1 0 1 1 17", "Datei j.txt: Bindung 17 ist nicht definiert... lnr: 1"}));
+    EquipmentIds, JumperRecords,
+    testing::Values(Equipment("0 1 1 1 0 1 1 1", "Datei j.txt: Anzug 0 ist nicht definiert... lnr: 1"),
+                    Equipment("34 1 1 1 0 1 1 1", "Datei j.txt: Anzug 34 ist nicht definiert... lnr: 1"),
+                    Equipment("1 34 1 1 0 1 1 1", "Datei j.txt: Ski 34 ist nicht definiert... lnr: 1"),
+                    Equipment("1 1 0 1 0 1 1 1", "Datei j.txt: Helm 0 ist nicht definiert... lnr: 1"),
+                    Equipment("1 1 1 40 0 1 1 1", "Datei j.txt: Brille 40 ist nicht definiert... lnr: 1"),
+                    Equipment("1 1 1 1 7 1 1 1", "Datei j.txt: Maske 7 ist nicht definiert... lnr: 1"),
+                    Equipment("1 1 1 1 0 17 1 1", "Datei j.txt: Handschuhe 17 ist nicht definiert... lnr: 1"),
+                    Equipment("1 1 1 1 0 1 0 1", "Datei j.txt: Schuhe 0 ist nicht definiert... lnr: 1"),
+                    Equipment("1 1 1 1 0 1 1 17", "Datei j.txt: Bindung 17 ist nicht definiert... lnr: 1")));
 
 // The name file is the player's: a good one renames, a missing or malformed one changes nothing.
 TEST(JumperFiles, NameFile) {

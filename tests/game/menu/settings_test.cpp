@@ -16,8 +16,8 @@ TEST(MenuSettings, VolumeAttenuation) {
     sF32 volume;
     sInt attenuation;
   };
-  for (Case c : {Case{0.0f, -65536}, Case{-0.5f, -65536}, Case{1.0f, -90}, Case{2.0f, -1}, Case{1.2f, -36},
-                 Case{0.5f, -854}}) {
+  for (Case c :
+       {Case{0.0f, -65536}, Case{-0.5f, -65536}, Case{1.0f, -90}, Case{2.0f, -1}, Case{1.2f, -36}, Case{0.5f, -854}}) {
     EXPECT_EQ(sVolumeAttenuation(c.volume), c.attenuation) << c.volume;
   }
 }

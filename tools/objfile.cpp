@@ -1,0 +1,75 @@
+#include "tools/objfile.hpp"
+
+#include "base/_bitmap.hpp"
+#include "base/_object.hpp"
+#include "base/_unifont.hpp"
+#include "base/render/material.hpp"
+#include "base/render/texture.hpp"
+#include "tools/dataset.hpp"
+
+namespace larkdata {
+
+namespace {
+std::recursive_mutex gBrokerLock;
+}  // namespace
+
+ObjectBroker::ObjectBroker() : lock_(gBrokerLock) {
+  if (!sTheBroker) own_ = new sBroker;
+}
+
+ObjectBroker::~ObjectBroker() { delete own_; }
+
+Bytes SaveObjectFile(sObject* root) {
+  if (!sTheBroker) throw DataError("object file written without a broker");
+  for (sInt size = 1 << 16;; size *= 4) {
+    Bytes buf(static_cast<size_t>(size));
+    sStream s(static_cast<void*>(buf.data()), size);
+    if (sTheBroker->Save(s, root)) {
+      buf.resize(size_t(s.Pos()));
+      return buf;
+    }
+    if (size >= (1 << 28)) throw DataError("object file does not fit or a record failed");
+  }
+}
+
+GSMultiMtrl* MakeTexturedMaterial(sBitmap* bitmap) {
+  sTexture* t = new sTexture;
+  t->SetBitmap(bitmap);
+  // The record carries the real size: sprites of the texture's size read it.
+  t->Width = bitmap->Width;
+  t->Height = bitmap->Height;
+  t->Format = bitmap->Format;
+  t->Levels = bitmap->MipCount;
+  GSMultiMtrl* m = new GSMultiMtrl;
+  m->SetTexture(0, t);
+  t->Release();
+  return m;
+}
+
+Bytes WriteSpriteSheet(const std::vector<SpritePicture>& pictures, sInt maxSprites) {
+  ObjectBroker broker;
+  sSpriteHandler* h = new sSpriteHandler;
+  h->Init(sInt(pictures.size()), maxSprites);
+  for (size_t i = 0; i < pictures.size(); i++) {
+    const SpritePicture& p = pictures[i];
+    if (!p.bitmap) throw DataError("sprite sheet: picture without bitmap");
+    GSMultiMtrl* m = MakeTexturedMaterial(p.bitmap);
+    m->Mode = p.mode;
+    m->Flags = p.flags;
+    m->TexWord[0] = p.texWord;
+    m->Layer = p.layer;
+    h->SetMaterial(sInt(i), m);
+    m->Release();
+  }
+  Bytes file;
+  try {
+    file = SaveObjectFile(h);
+  } catch (...) {
+    h->Release();
+    throw;
+  }
+  h->Release();
+  return file;
+}
+
+}  // namespace larkdata
