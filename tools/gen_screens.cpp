@@ -108,7 +108,9 @@ void PaintScene(Canvas& c, const Palette& p, float glowX, float glowY) {
       float aNear = Clamp01(fy - near + 0.5f);
       if (aNear > 0.0f) {
         float snowLine = near + 18.0f + 14.0f * Noise1(float(x) / 17.0f, 41);
-        float lit = 0.5f + 0.5f * std::sin(float(x) / 37.0f + Noise1(float(x) / 11.0f, 43) * 3.0f);
+        // Slopes facing the light (rising to the right) are lit, the others in shade.
+        // Lower down the range lies in the valley's shade.
+        float lit = 1.0f - Smooth(near, 480.0f, fy) * 0.8f;
         Rgb col = Mix(p.nearSnow, p.nearRange, Smooth(snowLine - 5.0f, snowLine + 5.0f, fy));
         col = Mix(col, Mix(col, Hex(0x000000), 0.35f), 1.0f - lit);
         c.Blend(x, y, col, aNear);
@@ -162,13 +164,15 @@ void PaintScene(Canvas& c, const Palette& p, float glowX, float glowY) {
       }
     }
   // Landing hill: a bright snow slope from below the table down to the outrun at the left.
-  for (int x = 0; x < int(tableX); x++) {
-    float t = (tableX - float(x)) / tableX;
-    float top = tableY + 30.0f + 230.0f * Smooth(0.0f, 0.75f, t) - 40.0f * Smooth(0.75f, 1.0f, t);
+  for (int x = 0; x < kW; x++) {
+    float t = Clamp01((tableX - float(x)) / tableX);
+    float top = tableY + 30.0f + 200.0f * Smooth(0.0f, 0.8f, t);
+    // Right of the table the hillside carries the in-run.
+    if (float(x) > tableX) top = tableY + 30.0f - (float(x) - tableX) * 0.3f;
     for (int y = int(top); y < kH; y++) {
       float a = Clamp01(float(y) - top + 0.5f);
-      float shade = Smooth(top, top + 140.0f, float(y)) * 0.35f;
-      c.Blend(x, y, Mix(Hex(0xFFFFFF), p.snowShade, shade), a);
+      float shade = Smooth(top, top + 140.0f, float(y)) * 0.35f + 0.45f * Smooth(tableX, tableX + 90.0f, float(x));
+      c.Blend(x, y, Mix(Hex(0xFFFFFF), p.snowShade, Clamp01(shade)), a);
     }
     // Distance lines across the slope.
     if (t > 0.25f && t < 0.75f && (x % 40) < 2)

@@ -5,6 +5,7 @@
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_sound.hpp"
+#include "tools/gen_sprites.hpp"
 #include "tools/gen_texts.hpp"
 #include "tools/gen_video.hpp"
 
@@ -30,6 +31,7 @@ const std::vector<Generator>& Generators() {
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
+      {"sprites", MainSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };
