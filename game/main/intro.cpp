@@ -2,6 +2,7 @@
 #include "base/_file.hpp"
 #include "base/media/sound.hpp"
 #include "base/media/video.hpp"
+#include "base/render/device.hpp"
 #include "base/render/frame.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
@@ -146,7 +147,7 @@ void sMain::BeginLoadingScreen(sInt steps, sInt style) {
   loadProgress = 0.0f;
   if (!loadView) loadView = new sViewParams;
   ResetLoadView(loadView);
-  for (sInt i = 0; i < 2; i++) {
+  for (sInt i = 0; i < 2 && sDX.Device; i++) {
     if (AddView(*loadView, nullptr, nullptr, true)) EndView();
     EndFrame();
   }
@@ -168,7 +169,8 @@ void sMain::DrawLoadingScreen() {
   if (loadSteps == 0.0f) return;
   if (!loadView) loadView = new sViewParams;
   ResetLoadView(loadView);
-  if (AddView(*loadView, nullptr, nullptr, true)) {
+  // Without a device (none made yet, or given up) the step is counted but nothing is presented.
+  if (sDX.Device && AddView(*loadView, nullptr, nullptr, true)) {
     sDrawBackgroundPicture(viewAspect.scale);
     sMainBeginFonts();
     sMainDrawLoadingText();
