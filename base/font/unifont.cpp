@@ -276,6 +276,7 @@ sF32 sUniFont::GetTextWidth(const sChar16* text, sInt count, sF32 spacing, sF32 
 }
 
 void sUniFont::Flush() {
+  if (!GeoA) return;  // no frame begun: nothing was drawn
   if (Flags & sUFF_PREVIEW) {
     sF32 q[9] = {10.5f, 30.5f, 10.5f + sF32(TexWidth), 30.5f + sF32(TexHeight), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
     // The preview is placed in pixels, not through the transform.

@@ -24,11 +24,7 @@ TEST_F(BitmapFontTest, RecordReadAndWrittenBackByteForByte) {
   model->Texture->SaveIndex = -1;
   model->Release();
 
-  lark_test::Bytes ufnt = Words({2, 2, 3, 3, 0xFF00FF00u, 256, 128, 1, 2, 10, 8, 0});
-  for (int c = 0; c < 256; c++) {
-    const sU16 e[6] = {sU16(c), sU16(c * 2), sU16(c % 7 - 3), sU16(c % 11), 0x5A5A, sU16(c == 'A' ? 60 : c)};
-    for (sU16 h : e) lark_test::PutHalf(ufnt, h);
-  }
+  lark_test::Bytes ufnt = UfntRecord(1, 2);
   ASSERT_EQ(ufnt.size(), 3120u);
   const lark_test::Bytes file = lark_test::ObjectFile({{sCID_UFNT, ufnt},
                                             {sMakeId("ETEX"), Words({2, 256, 128, 5, 1, 0, 0xFFFFFFFFu, 0, 0})},

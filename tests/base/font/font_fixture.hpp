@@ -10,6 +10,7 @@
 #include "base/render/texture.hpp"
 #include "tests/base/render/geometry_fixture.hpp"
 #include "tests/support/broker_scope.hpp"
+#include "tests/support/record_image.hpp"
 
 struct FontFixture : GeometryFixture {
   lark_test::BrokerScope scope;
@@ -48,6 +49,17 @@ struct FontFixture : GeometryFixture {
     f->Chars[24] = {80, 16, 0, 9, 0, 64};
     f->SetBlend(blend, 0);
     return f;
+  }
+
+  // A bitmap font's record: scales 2 and 3, blend 3, colour 0xFF00FF00, a 256 x 128 texture and the material
+  // at the save indices given, line height 10, unit 8, and a character table where every field differs.
+  static lark_test::Bytes UfntRecord(sU32 texture, sU32 material) {
+    lark_test::Bytes r = lark_test::Words({2, 2, 3, 3, 0xFF00FF00u, 256, 128, texture, material, 10, 8, 0});
+    for (int c = 0; c < 256; c++) {
+      const sU16 e[6] = {sU16(c), sU16(c * 2), sU16(c % 7 - 3), sU16(c % 11), 0x5A5A, sU16(c == 'A' ? 60 : c)};
+      for (sU16 h : e) lark_test::PutHalf(r, h);
+    }
+    return r;
   }
 
   // Flushes the font, runs its layout and returns the vertices: x, y, z, colour bits, u, v each.

@@ -109,6 +109,33 @@ TEST_F(FontHandlerTest, SlotsBeginEndAndTheirLogLines) {
   h->Release();
 }
 
+// mFont's record is the held font's: read and written back byte for byte.
+TEST_F(FontHandlerTest, RecordOfTheHeldFont) {
+  sTexture* tex = new sTexture;
+  GSMultiMtrl* mat = new GSMultiMtrl;
+  tex->SaveIndex = scope.Broker().AddSaved(tex);
+  mat->SaveIndex = scope.Broker().AddSaved(mat);
+  const lark_test::Bytes rec = UfntRecord(sU32(tex->SaveIndex), sU32(mat->SaveIndex));
+  mFont f;
+  f.Kind = mFONT_BITMAP;
+  f.Bitmap = new sBitmapFont;
+  sStream in(static_cast<const void*>(rec.data()), sInt(rec.size()));
+  ASSERT_TRUE(f.Read(in));
+  EXPECT_EQ(in.Pos(), sInt(rec.size()));
+  EXPECT_EQ(f.Bitmap->Texture, tex);
+  lark_test::Bytes out(rec.size() + 64);
+  sStream w(static_cast<void*>(out.data()), sInt(out.size()));
+  ASSERT_TRUE(f.Write(w));
+  out.resize(size_t(w.Pos()));
+  EXPECT_EQ(out, rec);
+  SafeRelease(f.Bitmap);
+  f.Kind = mFONT_NONE;
+  sStream again(static_cast<const void*>(rec.data()), sInt(rec.size()));
+  EXPECT_FALSE(f.Read(again));
+  tex->Release();
+  mat->Release();
+}
+
 TEST_F(FontHandlerTest, MissingFileAndNoKind) {
   lark_test::LogCapture log;
   mFontHandler* h = new mFontHandler;
