@@ -79,7 +79,7 @@ void sMainDrawSprite(sInt material, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sU32 col
 void sMainDrawLoadingText() {
   mFont* font = sTheMain.fonts[3];
   if (!font) return;
-  font->DrawTextCentered(viewAspect.scale * 200.0f + viewAspect.offset, 500.0f, sGetText(14), 0xFF000000);
+  font->DrawTextCentered(viewAspect.scale * 200.0f + viewAspect.offset, 500.0f, sGetText(sTXT_LOADING), 0xFF000000);
 }
 
 void sMainDrawFlash(sU8 alpha) { sMainDrawSprite(1, 0.0f, 0.0f, 799.0f, 599.0f, sU32(alpha) << 24 | 0xFFFFFF, 0.0f); }
