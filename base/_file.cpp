@@ -118,9 +118,16 @@ sBool sOpenPakFile(const sChar* name) {
   if (slot == sMAX_PAKFILES) sFatal("to many pakfiles");
   sFileHandle file = sFileOpen(name);
   if (!file) sFatal("could not read packfile");
+  // Nothing of a refused packfile stays behind.
+  auto refuse = [&](const sChar* message) {
+    delete[] gSlots[slot].Directory;
+    gSlots[slot] = PakSlot{};
+    sFileClose(file);
+    sFatal(message);
+  };
   sU8 header[kHeaderSize];
-  if (!sFileRead(file, header, kHeaderSize) || ReadU32(header) != kPackMagic) sFatal("not a packfile");
-  if (ReadU32(header + 4) != kPackVersion) sFatal("wrong packfile version");
+  if (!sFileRead(file, header, kHeaderSize) || ReadU32(header) != kPackMagic) refuse("not a packfile");
+  if (ReadU32(header + 4) != kPackVersion) refuse("wrong packfile version");
   PakSlot& s = gSlots[slot];
   s.Count = ReadU32(header + 8);
   s.DirectorySize = ReadU32(header + 12);
@@ -128,10 +135,10 @@ sBool sOpenPakFile(const sChar* name) {
   DWORD fileSize = GetFileSize(file, &high);
   if (s.DirectorySize < kHeaderSize || (s.DirectorySize - kHeaderSize) / kEntrySize < s.Count ||
       (!high && s.DirectorySize > fileSize))
-    sFatal("could not read packfile directory");
+    refuse("could not read packfile directory");
   s.Directory = new sU8[s.DirectorySize];
   if (!sFileSeek(file, 0) || !sFileRead(file, s.Directory, sInt(s.DirectorySize)) || !NamesInside(s))
-    sFatal("could not read packfile directory");
+    refuse("could not read packfile directory");
   s.File = file;
   s.InUse = true;
   return true;
@@ -165,6 +172,25 @@ sBool FindEntry(const sChar* name, sInt& slot, sU32& index) {
   return false;
 }
 
+// A stored entry's data must lie inside its file; a packed entry's unpacked size must be a plausible one for
+// its packed size. Checked before anything is allocated for the entry, so a small file cannot claim gigabytes.
+
+// Fatal "unknown pack format" for a method other than '0', 'b' and 'k'.
+void KnownMethod(const sPakEntry& entry) {
+  sU8 method = sU8(entry.Method & 0xFF);
+  if (method != '0' && method != 'b' && method != 'k') sFatal("unknown pack format");
+}
+
+sBool EntryFits(sFileHandle file, const sPakEntry& entry) {
+  if (entry.UnpackedSize > 0x7FFFFFFFu || entry.PackedSize > 0x7FFFFFFFu) return false;
+  sU8 method = sU8(entry.Method & 0xFF);
+  sU32 stored = method == '0' ? entry.UnpackedSize : entry.PackedSize;
+  DWORD high = 0;
+  DWORD fileSize = GetFileSize(file, &high);
+  if (!high && (entry.Offset > fileSize || stored > fileSize - entry.Offset)) return false;
+  return method == '0' || sPackedSizePlausible(entry.UnpackedSize, entry.PackedSize);
+}
+
 // Reads a found entry into dest (fatal "error reading <%s>\n" when that fails); a 'k' entry that ended early
 // at its end marker keeps its produced size in the directory in memory. Returns the size.
 sU32 ReadFound(const sChar* name, sInt slot, sU32 index, sU8* dest, sU8* allocated) {
@@ -191,14 +217,9 @@ sBool sFindPakEntry(const sChar* name, sInt* slot, sPakEntry* entry) {
 }
 
 sBool sReadPakEntry(sFileHandle file, sPakEntry& entry, sU8* dest) {
+  KnownMethod(entry);
   sU8 method = sU8(entry.Method & 0xFF);
-  if (method != '0' && method != 'b' && method != 'k') sFatal("unknown pack format");
-  if (entry.UnpackedSize > 0x7FFFFFFFu || entry.PackedSize > 0x7FFFFFFFu) return false;
-  DWORD high = 0;
-  DWORD fileSize = GetFileSize(file, &high);
-  sU32 stored = method == '0' ? entry.UnpackedSize : entry.PackedSize;
-  if (!high && (entry.Offset > fileSize || stored > fileSize - entry.Offset)) return false;
-  if (!sFileSeek(file, entry.Offset)) return false;
+  if (!EntryFits(file, entry) || !sFileSeek(file, entry.Offset)) return false;
   if (method == '0') return sFileRead(file, dest, sInt(entry.UnpackedSize));
   sInt packedSize = sInt(entry.PackedSize);
   sU8* packed = new sU8[packedSize > 0 ? packedSize : 1];
@@ -222,7 +243,8 @@ sU8* sLoadFile(const sChar* name, sInt* size, sU8* buffer, sInt bufferSize) {
   sU32 index;
   if (!FindEntry(name, slot, index)) return nullptr;
   sPakEntry entry = EntryAt(gSlots[slot], index);
-  if (entry.UnpackedSize > 0x7FFFFFFFu || (buffer && bufferSize >= 0 && entry.UnpackedSize > sU32(bufferSize)))
+  KnownMethod(entry);
+  if (!EntryFits(gSlots[slot].File, entry) || (buffer && bufferSize >= 0 && entry.UnpackedSize > sU32(bufferSize)))
     sFatal("error reading <%s>\n", name);
   sU8* dest = buffer ? buffer : AllocFile(entry.UnpackedSize);
   sU32 length = ReadFound(name, slot, index, dest, buffer ? nullptr : dest);
@@ -235,7 +257,8 @@ sChar16* sLoadTextRaw(const sChar* name) {
   sU32 index;
   if (!FindEntry(name, slot, index)) return nullptr;
   sPakEntry entry = EntryAt(gSlots[slot], index);
-  if (entry.UnpackedSize > 0x7FFFFFF0u) sFatal("error reading <%s>\n", name);
+  KnownMethod(entry);
+  if (entry.UnpackedSize > 0x7FFFFFF0u || !EntryFits(gSlots[slot].File, entry)) sFatal("error reading <%s>\n", name);
   sChar16* text = NewTextBuffer(entry.UnpackedSize);
   sU8* bytes = reinterpret_cast<sU8*>(text);
   sU32 length = ReadFound(name, slot, index, bytes, bytes);

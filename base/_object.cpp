@@ -1,6 +1,8 @@
 // Object base, broker, stream cursor, names and lists.
 #include "base/_object.hpp"
 
+#include <vector>
+
 #include "base/_file.hpp"
 
 sBroker* sTheBroker = nullptr;
@@ -172,11 +174,9 @@ void sWriteRef(const sObject* obj, sStream& s) { s.WriteS32(obj ? obj->SaveIndex
 sObject* sReadRefObject(sStream& s) {
   sInt index = s.ReadS32();
   if (s.Failed() || index == -1) return nullptr;
-  if (!sTheBroker || index < 0 || index >= sTheBroker->SavedCount) {
-    s.Fail();
-    return nullptr;
-  }
-  return sTheBroker->GetSaved(index);
+  sObject* o = sTheBroker && index >= 0 && index < sTheBroker->SavedCount ? sTheBroker->GetSaved(index) : nullptr;
+  if (!o) s.Fail();
+  return o;
 }
 
 // ---- shared empty bodies ----
@@ -245,7 +245,19 @@ sBroker::sBroker() {
   if (!sTheBroker) sTheBroker = this;
 }
 
+// Objects are read in table order, so an object being read can close a cycle only through objects already
+// read (whose references are all known) or by referring to itself.
+struct sBroker::LoadGraph {
+  sInt Reading = -1;                       // index of the object being read, -1 outside Load
+  std::vector<std::vector<sInt>> Holders;  // for each index, the objects read so far that refer to it
+  std::vector<sInt> Mark;                  // Reading + 1 where the object reaches the one being read
+  sInt MarkedFor = -1;
+  sBool Refused = false;
+};
+
 sBroker::~sBroker() {
+  delete Graph;
+  Graph = nullptr;
   for (sInt i = 0; i < ClassCount; i++) SafeRelease(Classes[i]);
   ClassCount = 0;
   ClearSaved();
@@ -319,8 +331,38 @@ sInt sBroker::AddSaved(sObject* obj) {
 sObject* sBroker::GetSaved(sInt index) {
   if (index == -1) return nullptr;
   sVERIFY(index >= 0 && index < SavedCount);
+  if (Graph && Graph->Reading >= 0 && !AcceptReference(index)) return nullptr;
   Saved[index]->AddRef();
   return Saved[index];
+}
+
+sBool sBroker::AcceptReference(sInt index) {
+  LoadGraph& g = *Graph;
+  const sInt from = g.Reading;
+  sBool cycle = index == from;
+  if (index < from) {
+    if (g.MarkedFor != from) {  // every object that reaches the one being read, found once per object
+      std::vector<sInt> stack{from};
+      while (!stack.empty()) {
+        sInt n = stack.back();
+        stack.pop_back();
+        for (sInt holder : g.Holders[size_t(n)]) {
+          if (g.Mark[size_t(holder)] == from + 1) continue;
+          g.Mark[size_t(holder)] = from + 1;
+          stack.push_back(holder);
+        }
+      }
+      g.MarkedFor = from;
+    }
+    cycle = g.Mark[size_t(index)] == from + 1;
+  }
+  if (cycle) {
+    sLog("broker read error: object %d refers to object %d, which holds it\n", from, index);
+    g.Refused = true;
+    return false;
+  }
+  g.Holders[size_t(index)].push_back(from);
+  return true;
 }
 
 void sBroker::ResetSaveIndices() {
@@ -328,6 +370,7 @@ void sBroker::ResetSaveIndices() {
 }
 
 void sBroker::ClearSaved() {
+  if (Graph) Graph->Reading = -1;
   // Release from a copy: a destroyed object may not touch the table while it is being emptied.
   sInt n = SavedCount;
   SavedCount = 0;
@@ -384,6 +427,12 @@ sObject* sBroker::Load(sStream& s, sObject* root) {
 
   sObject* result = nullptr;
   sBool ok = true;
+  if (!Graph) Graph = new LoadGraph;
+  Graph->Reading = -1;
+  Graph->Holders.assign(count, {});
+  Graph->Mark.assign(count, 0);
+  Graph->MarkedFor = -1;
+  Graph->Refused = false;
   for (sInt i = 0; i < sInt(count) && ok; i++) {
     sU32 id = s.ReadU32();
     if (i == 0 && root) {
@@ -403,9 +452,14 @@ sObject* sBroker::Load(sStream& s, sObject* root) {
       sLog("<%c%c%c%c>broker type error \n", sInt(id & 0xff), sInt((id >> 8) & 0xff), sInt((id >> 16) & 0xff),
            sInt(id >> 24));
       ok = false;
-    } else if (!o->Read(s) || s.Failed()) {
-      sLog("broker read error <%s>\n", sObject::IdText(id, idText));
-      ok = false;
+    } else {
+      Graph->Reading = i;
+      sBool read = o->Read(s) && s.Ok() && !Graph->Refused;
+      Graph->Reading = -1;
+      if (!read) {
+        sLog("broker read error <%s>\n", sObject::IdText(id, idText));
+        ok = false;
+      }
     }
   }
   if (ok && s.ReadU32() == FileEnd && s.Ok()) {
@@ -629,6 +683,7 @@ sBool sList::Read(sStream& s) {
     }
     if (!sTheBroker || index < 0 || index >= sTheBroker->SavedCount) return false;
     sObject* o = sTheBroker->GetSaved(index);
+    if (!o) return false;
     PushBack(o);
     o->Release();
   }

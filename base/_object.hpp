@@ -185,7 +185,10 @@ class sBroker {
   void AddObject(sObject* obj);
   void RemoveObject(sObject* obj);
   sInt AddSaved(sObject* obj);             // takes a reference, returns the index
-  sObject* GetSaved(sInt index);           // one new reference; -1 gives null; other bad indices assert
+  // One new reference; -1 gives null; other bad indices assert. While Load reads an object, a reference that
+  // would close a cycle (an object holding itself, directly or through others, could never be freed) gives
+  // null with a log line, and the file is refused.
+  sObject* GetSaved(sInt index);
   void ResetSaveIndices();
 
   // Writes the root's tree as an object file image; true when every Write succeeded and it fitted.
@@ -214,7 +217,10 @@ class sBroker {
   void SetScratch(sInt size);
 
  private:
+  struct LoadGraph;
   void ClearSaved();
+  sBool AcceptReference(sInt index);
+  LoadGraph* Graph = nullptr;  // references among the objects of the load in progress
 };
 
 // The broker of the run; null before start-up made one and after it is destroyed.

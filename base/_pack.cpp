@@ -252,3 +252,7 @@ sBool sUnpackRange(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpacked
   *unpackedSize = u.Run(dest, packed);
   return u.Result() == sRangeUnpacker::END_MARKER || u.Result() == sRangeUnpacker::OUTPUT_FULL;
 }
+
+sBool sPackedSizePlausible(sU64 unpackedSize, sU64 packedSize) {
+  return unpackedSize <= (sU64(64) << 20) || unpackedSize <= packedSize * 1024;
+}

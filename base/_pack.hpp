@@ -74,3 +74,8 @@ class sRangeUnpacker {
 // there. True when the stream ended cleanly (end marker or full destination); false when the packed bytes ran
 // out or a distance reached before the start of the output.
 sBool sUnpackRange(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpackedSize);
+
+// Whether packed data of packedSize bytes may claim unpackedSize bytes: at most 64 MB, or 1024 times the
+// packed size. Readers check a claimed size with it before they allocate for it, so a few bytes of a file
+// cannot make the game reserve gigabytes; real data never packs that tightly at those sizes.
+sBool sPackedSizePlausible(sU64 unpackedSize, sU64 packedSize);

@@ -46,17 +46,13 @@ void sDetectCPU() {
 
 // ---- memory card ----
 
-namespace {
-const sChar kMemcardFile[] = "memcard.raw";
-}
-
 sInt sMemcardSave(const void* data, sInt size, sInt, sInt, sInt) {
-  return size >= 0 && sSaveFile(kMemcardFile, data, size) ? sMEMCARD_OK : sMEMCARD_READFAIL;
+  return size >= 0 && sSaveFile(sMEMCARD_FILE, data, size) ? sMEMCARD_OK : sMEMCARD_READFAIL;
 }
 
 sInt sMemcardLoad(void* buffer, sInt size, sInt* read) {
   if (read) *read = 0;
-  HANDLE file = CreateFileA(kMemcardFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileA(sMEMCARD_FILE, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return sMEMCARD_NOFILE;
   DWORD got = 0;

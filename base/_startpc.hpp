@@ -27,6 +27,7 @@ void sDetectCPU();
 
 // ---- memory card image ("memcard.raw" in the working folder) ----
 
+constexpr const sChar* sMEMCARD_FILE = "memcard.raw";
 constexpr sInt sMEMCARD_OK = 0;
 constexpr sInt sMEMCARD_READFAIL = -1;
 constexpr sInt sMEMCARD_NOFILE = -3;

@@ -82,8 +82,9 @@ class sRecordTable : public sObject {
   sInt Insert(const sRecordEntry* entry);
   // The entry at rank i; past the end the last entry.
   sRecordEntry* GetEntry(sInt i) const;
-  // Default records: names of the first 20 jumpers, points 120 - 10 i, distances kPoint - 10 i.
-  void FillDefaults(const sJumper* jumpers, sInt hill, sF32 kPoint);
+  // Default records: names of the first 20 jumpers, points 120 - 10 i, distances K - 10 i with the hill's
+  // K point from the hill information table.
+  void FillDefaults(const sJumper* jumpers, sInt hill);
 
   sRecordEntry* Entries[EntryMax] = {};
   sRecordEntryReal* SpareReal = nullptr;

@@ -1,6 +1,7 @@
 // The generators of the free data set, in the order of their files in the packfiles. Each entry: name, function,
 // and the files or folders below data/ it reads. See tools/dataset.hpp for how to add one.
 #include "tools/dataset.hpp"
+#include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_screens.hpp"
@@ -31,6 +32,7 @@ const std::vector<Generator>& Generators() {
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
+      {"figures", Figures},
       {"sprites", MainSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},

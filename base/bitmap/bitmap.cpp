@@ -1,6 +1,9 @@
 // The bitmap object: formats, layout, creation, copying, clearing and its record.
 #include "base/_bitmap.hpp"
 
+#include "base/_pack.hpp"
+#include "base/bitmap/codec.hpp"
+
 namespace {
 
 struct FormatInfo {
@@ -32,6 +35,20 @@ sU32* AllocPalette(sInt bytes) {
 }
 
 sBool IsPow2(sInt v) { return v > 0 && (v & (v - 1)) == 0; }
+
+sU32 Le32(const sU8* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
+
+// Whether the data of a COMPRESS record (palette stream size, index stream size, both 'k' streams) expand to
+// a full palette and one index per pixel, as the conversion to ARGB8888 needs.
+sBool CompressedDataFits(const sU8* data, sInt dataSize, sInt width, sInt height) {
+  const sU64 p = Le32(data), q = Le32(data + 4), pixels = sU64(width) * sU64(height);
+  if (8 + p + q > sU64(dataSize) || !sPackedSizePlausible(pixels, q)) return false;
+  sU8* scratch = new sU8[pixels > 1024 ? pixels : 1024];
+  sBool ok = sBitmapUnpackK(data + 8, sInt(p), scratch, 1024) == 1024 &&
+             sBitmapUnpackK(data + 8 + p, sInt(q), scratch, sInt(pixels)) == sInt(pixels);
+  delete[] scratch;
+  return ok;
+}
 
 // Size and level count of a layout, format 17 included.
 void LayoutSize(sInt format, sInt width, sInt height, sInt mipCount, sU32 packed, sInt* size, sInt* levels) {
@@ -290,7 +307,7 @@ sBool sBitmap::Read(sStream& s) {
       return false;
     }
   }
-  if (format == sBF_COMPRESS && (dataSize < 8 || !s.Has(count * 4 + dataSize))) {
+  if (format == sBF_COMPRESS && (dataSize < 8 || sS64(count) * 4 + dataSize > s.Left())) {
     sLog("sBitmap::Read bad record (compressed size %d)\n", dataSize);
     return false;
   }
@@ -307,9 +324,13 @@ sBool sBitmap::Read(sStream& s) {
     sLog("sBitmap::Read inconsistent record (format %d, %d x %d)\n", format, width, height);
     return false;
   }
-  sInt body = count * 4 + sAlignUp(size, 4);
-  if (!s.Has(body + (bare ? 4 : 0))) {
+  const sS64 body = sS64(count) * 4 + ((sS64(size) + 3) & ~sS64(3));
+  if (body + (bare ? 4 : 0) > s.Left()) {
     sLog("sBitmap::Read record cut short (format %d, %d x %d)\n", format, width, height);
+    return false;
+  }
+  if (format == sBF_COMPRESS && !CompressedDataFits(s.Ptr() + count * 4, dataSize, width, height)) {
+    sLog("sBitmap::Read bad compressed data (%d x %d)\n", width, height);
     return false;
   }
   if (bare) {

@@ -137,10 +137,6 @@ class sBonePainter : public sObject {
   sU32 BoxWord = 0;
   sVec3 BoxMax = {2.0f, 3.0f, 2.0f};
 
-  // Position in the table of live painters: draw records name their painter by it.
-  sU32 Slot = 0;
-  static sBonePainter* FromSlot(sU32 slot);
-
  private:
   sBool ReadRecord(sStream& s);
   sBool QueueParts(sView* view, sU32 filter, sBool cull, GSMultiMtrl* material, sInt priority, sBonePose* pose);

@@ -10,23 +10,6 @@
 
 namespace {
 
-// ---- the table of live painters (draw records name their painter by its slot) ----
-std::vector<sBonePainter*>& SlotTable() {
-  static std::vector<sBonePainter*> table(1, nullptr);  // slot 0 is never used
-  return table;
-}
-
-sU32 TakeSlot(sBonePainter* p) {
-  std::vector<sBonePainter*>& t = SlotTable();
-  for (size_t i = 1; i < t.size(); i++)
-    if (!t[i]) {
-      t[i] = p;
-      return sU32(i);
-    }
-  t.push_back(p);
-  return sU32(t.size() - 1);
-}
-
 sBool ReadVertex(sStream& s, sBoneVertex& v, sBool withLastWord) {
   for (sF32& f : v.Pos) f = s.ReadF32();
   for (sF32& f : v.Normal) f = s.ReadF32();
@@ -84,17 +67,11 @@ sBonePose::~sBonePose() {
   delete[] Geometry;
 }
 
-sBonePainter* sBonePainter::FromSlot(sU32 slot) {
-  std::vector<sBonePainter*>& t = SlotTable();
-  return slot < t.size() ? t[slot] : nullptr;
-}
-
-sBonePainter::sBonePainter() { Slot = TakeSlot(this); }
+sBonePainter::sBonePainter() = default;
 
 sBonePainter::~sBonePainter() {
   FreeAnimation();
   FreeParts();
-  SlotTable()[Slot] = nullptr;
 }
 
 void sBonePainter::FreeAnimation() {

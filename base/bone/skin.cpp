@@ -55,21 +55,19 @@ sBool sBonePainter::QueueParts(sView* view, sU32 filter, sBool cull, GSMultiMtrl
     } else {
       r->Kind = sDR_CALLBACK;
       r->Callback = RenderCallback;
-      r->User0 = sU32(i);
-      r->User1 = Slot;
+      r->Object = this;
+      r->Data = &Parts[i];
     }
   }
   return true;
 }
 
 void sBonePainter::RenderCallback(sDrawRecord* record) {
-  sBonePainter* p = FromSlot(record->User1);
-  if (p) p->SkinRecord(record);
+  static_cast<sBonePainter*>(record->Object)->SkinRecord(record);
 }
 
 void sBonePainter::SkinRecord(sDrawRecord* record) {
-  if (record->User0 >= sU32(PartCount)) return;
-  const sBonePart& part = Parts[record->User0];
+  const sBonePart& part = *static_cast<const sBonePart*>(record->Data);
   SkinPart(part.Geometry, part, record->Matrix + 1, true);
 }
 

@@ -1,6 +1,7 @@
 // Record tables and their two entry kinds: sorted insert, stream blocks, default records.
 #include "base/_util.hpp"
 #include "game/loadsave/savestream.hpp"
+#include "game/menu.hpp"
 #include "game/table.hpp"
 
 // ---- entry base ----
@@ -196,8 +197,10 @@ sRecordEntry* sRecordTable::GetEntry(sInt i) const {
   return Entries[i];
 }
 
-void sRecordTable::FillDefaults(const sJumper* jumpers, sInt, sF32 kPoint) {
+void sRecordTable::FillDefaults(const sJumper* jumpers, sInt hill) {
   sVERIFY(Kind == sRECORD_DISTANCE || Kind == sRECORD_POINTS);
+  sVERIFY(hill >= 0 && hill < sHILL_COUNT);
+  sF32 kPoint = hillKPoints[hill];
   for (sInt i = 0; i < Count; i++) {
     sVERIFY(Entries[i] != nullptr);
     sRecordEntryReal* e = static_cast<sRecordEntryReal*>(Entries[i]);

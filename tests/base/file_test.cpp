@@ -11,6 +11,7 @@
 #include "base/_file.hpp"
 #include "compat/win32/files.hpp"
 #include "compat/win32/registry.hpp"
+#include "tests/support/alloc_limit.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tools/pack_encode.hpp"
 #include "tools/pakfile.hpp"
@@ -259,6 +260,61 @@ TEST_F(PakDeathTest, BadEntriesAreFatalOnLoad) {
         sLoadFile("k", nullptr, small, 4);
       },
       testing::ExitedWithCode(1), "error reading <k>");
+}
+
+TEST_F(PakDeathTest, EntrySizesAreCheckedBeforeAnythingIsAllocated) {
+  // A 70-byte packfile whose one entry claims nearly 2 GB: stored, the data would lie past the file's end;
+  // packed, ten bytes cannot give that much. Both are refused before a buffer of that size is made.
+  if (!lark_test::CanLimitAllocations()) GTEST_SKIP() << "needs AddressSanitizer's allocation hooks";
+  Bytes stored;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak({{"big", Bytes(10, 'x'), Method::Stored}}, stored, error));
+  for (int i = 0; i < 4; i++) stored[16 + 4 + i] = uint8_t(0x7FFF0000u >> (8 * i));  // unpacked size
+  Bytes packed = stored;
+  packed[16 + 0] = 10;  // packed size
+  packed[16 + 20] = 'k';
+  Bytes hundred = packed;  // 100 MB from ten bytes: beyond any plausible ratio
+  for (int i = 0; i < 4; i++) hundred[16 + 4 + i] = uint8_t((100u << 20) >> (8 * i));
+  for (const auto& [file, data] : {std::pair{"stored.pak", stored}, {"packed.pak", packed}, {"ratio.pak", hundred}}) {
+    WriteBytes(dir_.File(file), data);
+    for (int text = 0; text < 2; text++) {
+      EXPECT_EXIT(
+          {
+            lark_test::ExitOnAllocationAbove(16u << 20);
+            sOpenPakFile(dir_.File(file).c_str());
+            if (text)
+              sLoadText("big");
+            else
+              sLoadFile("big");
+          },
+          testing::ExitedWithCode(1), "error reading <big>")
+          << file << (text ? " as text" : "");
+    }
+  }
+}
+
+TEST_F(PakTest, HighlyPackedEntriesBelowTheFloorLoad) {
+  // 4 MB of zeros from a 'k' stream of a few bytes (one literal, one long match): far beyond the ratio bound,
+  // but below its floor, so it loads.
+  const uint32_t size = 4u << 20;
+  larkdata::RangeTokenWriter w;
+  w.Literal(0);
+  w.Match(1, size - 1);
+  Bytes stream = w.Finish();
+  Bytes file;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak({{"z.bin", Bytes(stream.size(), 0), Method::Stored}}, file, error));
+  std::copy(stream.begin(), stream.end(), file.end() - std::ptrdiff_t(stream.size()));
+  for (int i = 0; i < 4; i++) file[16 + 4 + i] = uint8_t(size >> (8 * i));
+  file[16 + 20] = 'k';
+  ASSERT_LT(stream.size() * 1024, size);
+  WriteBytes(dir_.File("zeros.pak"), file);
+  ASSERT_TRUE(sOpenPakFile(dir_.File("zeros.pak").c_str()));
+  sInt got = 0;
+  sU8* data = sLoadFile("z.bin", &got);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(Bytes(data, data + got), Bytes(size, 0));
+  sFreeFile(data);
 }
 
 TEST_F(PakTest, TextConversion) {

@@ -258,6 +258,14 @@ TEST(ObjectFile, RejectedFilesLeaveNothingAlive) {
       {"object count past the end", Words({kMagic, 1, 1000, 0, LIST, LIST, 1, 0, kEnd}), ""},
       {"object count past the table's limit", Words({kMagic, 1, 40000, 0, LIST, LIST, 1, 0, kEnd}), ""},
       {"no objects", Words({kMagic, 1, 0, 0, kEnd}), ""},
+      // A reference cycle could never be freed.
+      {"list holding itself", Words({kMagic, 1, 1, 0, LIST, LIST, 1, 1, 0, kEnd}),
+       "broker read error: object 0 refers to object 0, which holds it\nbroker read error <LIST>\n"},
+      {"two lists holding each other", Words({kMagic, 1, 2, 0, LIST, LIST, LIST, 1, 1, 1, LIST, 1, 1, 0, kEnd}),
+       "broker read error: object 1 refers to object 0, which holds it\nbroker read error <LIST>\n"},
+      {"cycle through three lists",
+       Words({kMagic, 1, 3, 0, LIST, LIST, LIST, LIST, 1, 1, 1, LIST, 1, 1, 2, LIST, 1, 2, sU32(-1), 0, kEnd}),
+       "broker read error: object 2 refers to object 0, which holds it\nbroker read error <LIST>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -27,9 +27,19 @@ void QuietLog(const sChar* text) {
   if (gVerbose) std::fputs(text, stderr);
 }
 
+// sAssert's text: "\n" FILE "(" LINE ") : Assertion" (a data file's name inside a fatal text is no assertion).
+bool IsAssertion(const char* text) {
+  const char* end = ") : Assertion";
+  size_t n = std::strlen(text), e = std::strlen(end);
+  if (text[0] != '\n' || n < e || std::strcmp(text + n - e, end) != 0) return false;
+  size_t digits = n - e;
+  while (digits > 0 && text[digits - 1] >= '0' && text[digits - 1] <= '9') digits--;
+  return digits < n - e && digits > 0 && text[digits - 1] == '(';
+}
+
 // Assertions come through sFatal too; they are faults, not refusals.
 [[noreturn]] void FatalHandler(const sChar* text) {
-  const bool assertion = std::strstr(text, ") : Assertion") != nullptr;
+  const bool assertion = IsAssertion(text);
   if (gRefusable > 0 && !assertion) throw Refusal{};
   std::fprintf(stderr, "fuzz: %s: %s\n", assertion ? "assertion" : "fatal error outside a refusable read", text);
   __sanitizer_print_stack_trace();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/_bitmap.hpp"
+#include "tests/base/bitmap/compress_record.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -247,11 +248,12 @@ TEST(BitmapRecord, WriteReadRoundTrips) {
 }
 
 TEST(BitmapRecord, CompressKeepsItsStoredSize) {
-  Bytes rec = Words({3, 0, 4, 4, 0, sBF_COMPRESS, 1, 16, 0, 10, 0, 0, 0, 0, 0, 0, 0x04030201, 0x08070605, 0x0a09});
+  Bytes rec = lark_test::CompressRecord(4, 4, Bytes(1024, 7), Bytes(16, 1));
+  const sInt dataSize = sInt(rec[9 * 4] | rec[9 * 4 + 1] << 8);
   sBitmap bm;
   ASSERT_TRUE(ReadRecord(bm, rec));
-  EXPECT_EQ(bm.DataSize, 10);
-  EXPECT_EQ(bm.Pixels[9], 0x0a);
+  EXPECT_EQ(bm.DataSize, dataSize);
+  EXPECT_EQ(bm.Pixels[dataSize - 1], rec[16 * 4 + size_t(dataSize) - 1]);
   EXPECT_EQ(WriteRecord(bm), rec);
 }
 

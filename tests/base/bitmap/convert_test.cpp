@@ -6,6 +6,7 @@
 
 #include "base/_bitmap.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/base/bitmap/compress_record.hpp"
 #include "tools/pack_encode.hpp"
 
 namespace {
@@ -444,26 +445,7 @@ namespace {
 
 // ---- COMPRESS ----
 
-// A COMPRESS record: the two 'k' streams of a palette and of the indices, as the record stores them.
-std::vector<sU8> CompressRecord(sInt w, sInt h, const std::vector<sU8>& palette, const std::vector<sU8>& indices) {
-  larkdata::Bytes p = larkdata::EncodeRange(palette.data(), palette.size());
-  larkdata::Bytes q = larkdata::EncodeRange(indices.data(), indices.size());
-  std::vector<sU8> data;
-  auto le32 = [](std::vector<sU8>& b, sU32 v) {
-    for (int i = 0; i < 4; i++) b.push_back(sU8(v >> (8 * i)));
-  };
-  le32(data, sU32(p.size()));
-  le32(data, sU32(q.size()));
-  data.insert(data.end(), p.begin(), p.end());
-  data.insert(data.end(), q.begin(), q.end());
-  std::vector<sU8> rec;
-  for (sU32 v : {3u, 0u, sU32(w), sU32(h), 0u, sU32(sBF_COMPRESS), 1u, 16u, 0u, sU32(data.size()), 0u, 0u, 0u, 0u,
-                 0u, 0u})
-    le32(rec, v);
-  rec.insert(rec.end(), data.begin(), data.end());
-  while (rec.size() % 4) rec.push_back(0);
-  return rec;
-}
+using lark_test::CompressRecord;
 
 TEST(BitmapCompress, RoundTripThroughTheKCoder) {
   const sInt w = 16, h = 8;
@@ -485,15 +467,35 @@ TEST(BitmapCompress, RoundTripThroughTheKCoder) {
     ASSERT_EQ(Px(argb)[i], 0xFF000000u | sU32(indices[size_t(i)] * 0x010305)) << i;
 }
 
-TEST(BitmapCompressDeathTest, StreamsOfTheWrongLengthAssert) {
-  std::vector<sU8> palette(1024, 1), indices(63, 2);  // one index short of 8 x 8
-  std::vector<sU8> rec = CompressRecord(8, 8, palette, indices);
+TEST(BitmapCompress, StreamsThatCannotFillTheImageAreRefusedWhenRead) {
+  std::vector<sU8> palette(1024, 1), indices(64, 2);
+  std::vector<sU8> shortIndices(63, 2), shortPalette(1020, 1);  // one index, one colour short
+  std::vector<sU8> bad[] = {CompressRecord(8, 8, palette, shortIndices), CompressRecord(8, 8, shortPalette, indices),
+                            CompressRecord(8, 8, palette, indices)};
+  bad[2][16 * 4 + 4] = 0xF0;  // the index stream's size passes the data
+  for (const auto& rec : bad) {
+    lark_test::LogCapture log;
+    sBitmap packed;
+    sStream s(static_cast<const void*>(rec.data()), sInt(rec.size()));
+    EXPECT_FALSE(packed.Read(s));
+    EXPECT_TRUE(log.Contains("sBitmap::Read bad compressed data (8 x 8)")) << log.Text();
+  }
+  std::vector<sU8> good = CompressRecord(8, 8, palette, indices);
+  sBitmap packed;
+  sStream s(static_cast<const void*>(good.data()), sInt(good.size()));
+  EXPECT_TRUE(packed.Read(s));
+}
+
+TEST(BitmapCompress, HugeDeclaredSizesDoNotOverflowTheSizeCheck) {
+  // 16 palette words and a data size near 2^31: the sum passes 32 bits.
+  std::vector<sU8> rec;
+  for (sU32 v : {3u, 0u, 4u, 4u, 0u, sU32(sBF_COMPRESS), 1u, 16u, 0u, 0x7FFFFFF0u, 16u, 0u, 0u, 0u, 0u, 0u, 8u, 8u})
+    for (int i = 0; i < 4; i++) rec.push_back(sU8(v >> (8 * i)));
+  lark_test::LogCapture log;
   sBitmap packed;
   sStream s(static_cast<const void*>(rec.data()), sInt(rec.size()));
-  ASSERT_TRUE(packed.Read(s));
-  sBitmap argb;
-  argb.Create(sBF_ARGB8888, 8, 8, 1);
-  EXPECT_EXIT(argb.ToARGB8888(&packed), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_FALSE(packed.Read(s));
+  EXPECT_TRUE(log.Contains("compressed size")) << log.Text();
 }
 
 }  // namespace

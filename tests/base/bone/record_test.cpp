@@ -257,7 +257,6 @@ TEST(BonePainterRecord, FindBoneGivesTheLowerIndexAndHasPartAsksEveryPart) {
   p.Bones[0].NameId = 5, p.Bones[1].NameId = 7, p.Bones[2].NameId = 7;
   EXPECT_EQ(p.FindBone(7), 1);
   EXPECT_EQ(p.FindBone(9), -1);
-  EXPECT_EQ(sBonePainter::FromSlot(p.Slot), &p);
   p.PartCount = 2;
   p.Parts = new sBonePart[2];
   p.Parts[1].NameID = 0x1305;

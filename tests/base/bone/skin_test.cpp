@@ -107,9 +107,9 @@ TEST(BoneSkinning, RenderQueuesOneCallbackPerPartWithOneSharedBlock) {
   EXPECT_EQ(rig.p.SharedBlock, a.Matrix);
   EXPECT_EQ(a.Matrix[0].m[3][2], 7.0f);
   EXPECT_EQ(std::memcmp(&a.Matrix[2], &rig.p.SkinMatrices[1], sizeof(sMatrix)), 0);
-  EXPECT_EQ(a.User0, 0u);
-  EXPECT_EQ(b.User0, 2u);
-  EXPECT_EQ(sBonePainter::FromSlot(a.User1), &rig.p);
+  EXPECT_EQ(a.Data, &rig.p.Parts[0]);
+  EXPECT_EQ(b.Data, &rig.p.Parts[2]);
+  EXPECT_EQ(a.Object, &rig.p);
   EXPECT_EQ(a.Light, 0x80000003u);
   EXPECT_EQ(a.Priority, 4);
   EXPECT_EQ(a.Material, rig.material);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/_util.hpp"
+#include "game/menu.hpp"
 #include "game/table.hpp"
 
 namespace {
@@ -168,7 +169,8 @@ TEST(RecordTable, DefaultRecordsFromTheFirstTwentyJumpers) {
   sRecordTable t;
   t.Create(5, sRECORD_DISTANCE);
   sSetRandomSeed(5);
-  t.FillDefaults(jumpers.data(), 3, 120.0f);
+  hillKPoints[3] = 120.0f;
+  t.FillDefaults(jumpers.data(), 3);
   sSetRandomSeed(5);
   for (sInt i = 0; i < 5; i++) {
     auto* e = static_cast<sRecordEntryReal*>(t.Entries[i]);
@@ -184,7 +186,7 @@ TEST(RecordTable, CreateRefusesImpossibleKindsAndSizes) {
   EXPECT_EXIT(t.Create(5, 4), testing::ExitedWithCode(1), "Assertion");
   EXPECT_EXIT(t.Create(65, 2), testing::ExitedWithCode(1), "Assertion");
   t.Create(10, sRECORD_INT);
-  EXPECT_EXIT(t.FillDefaults(nullptr, 0, 100.0f), testing::ExitedWithCode(1), "Assertion");
+  EXPECT_EXIT(t.FillDefaults(nullptr, 0), testing::ExitedWithCode(1), "Assertion");
   sRecordEntry base(2);
   EXPECT_EXIT(base.Print(nullptr, 0), testing::ExitedWithCode(1), "Print für virtuelle Funktionen nicht definiert!");
 }
