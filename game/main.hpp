@@ -6,6 +6,7 @@
 #include "base/_start.hpp"
 #include "base/render/view.hpp"
 #include "base/_types.hpp"
+#include "game/loadsave.hpp"
 
 class sSpriteHandler;
 class mFontHandler;
@@ -160,9 +161,6 @@ class sMain : public sApplication {
   sU8 padButton8 = 0;
   sU8 padRepeatFired = 0;
   sInt padHoldTimers[4] = {-1, -1, -1, -1};
-  // The options block's pad mask words 31-35 (confirm, 1, 2, 3, in-game menu); the defaults until the save
-  // data is read.
-  sU32 padMasks[5] = {1, 2, 8, 4, 2048};
 
   mFontHandler* fontHandler = nullptr;
   mFont* fonts[sFONT_COUNT] = {};
@@ -174,10 +172,9 @@ class sMain : public sApplication {
   // The memory-card switch.
   sChar userCardName[sCARD_NAME_SIZE] = {};
   sCardFiles cardFiles = sDefaultCardFiles();
-  // Options block values this object reads (music switch and volume, language).
-  sBool musicOn = true;
-  sF32 musicLevel = 1.0f;
-  sInt language = 1;
+  // The save data with the program's only options block.
+  sSaveData saveData;
+  sOptions& Options() { return saveData.options; }
   // Screen size chosen at start-up.
   sInt screenWidth = 800, screenHeight = 600, screenMode = 0;
   sBool exiting = false;

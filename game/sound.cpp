@@ -39,7 +39,7 @@ const sGameSampleRow sGameSampleTable[sGAME_SAMPLE_COUNT] = {
 #undef ROW
 #undef EMPTY
 
-sInt sGameSound::GameMusicVolume() { return sInt(sTheMain.musicLevel * 65536.0f); }
+sInt sGameSound::GameMusicVolume() { return sInt(sTheMain.Options().pairs[0].value * 65536.0f); }
 
 sBool sGameSound::Load(const sGameSampleRow* rows, sInt n, sInt) {
   Free();

@@ -14,11 +14,14 @@ constexpr sInt sTXT_HILL_HOLDER = 41;
 constexpr sInt sTXT_COMPETITION_OF = 42;   // "%d of %d": a competition's number and the cup's count
 constexpr sInt sTXT_SIMULATING = 211;      // shown while jumps are simulated
 constexpr sInt sTXT_NATION = 784;          // + nation 0-17: the nation's name
+constexpr sInt sTXT_NET_NAME1 = 1798;      // the options' two network names at start-up
+constexpr sInt sTXT_NET_NAME2 = 1799;
 // Every id the code asks for; the data set has a text for each (a test checks it). Add an id here when code
 // starts to draw it.
 constexpr sInt sTextIdsUsed[] = {
     sTXT_LOADING, sTXT_HILL_COUNTRY, sTXT_HILL_SIZE, sTXT_HILL_RECORD, sTXT_HILL_HOLDER, sTXT_COMPETITION_OF,
-    sTXT_SIMULATING, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801};
+    sTXT_SIMULATING, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
+    sTXT_NET_NAME1, sTXT_NET_NAME2};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
 // text, so callers may read any entry of a loaded table.

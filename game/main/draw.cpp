@@ -33,8 +33,7 @@ sSpriteHandler* LoadSpriteSet(const sChar* name) {
 
 }  // namespace
 
-// The options block's aspect setting joins with the save data; until then the layout keeps its 4:3 shape.
-sInt sMainAspectMode() { return 1; }
+sInt sMainAspectMode() { return sTheMain.Options().aspectMode; }
 // The texture puzzle joins with the jumper's look.
 void sMainReleasePuzzleTexture() {}
 // The game's TV inserts and effects join with the game session.

@@ -75,6 +75,7 @@ void sMain::PollInput() {
   padAxisY = AxisDeadZone(y);
   padButtonsPrev = padButtons;
   // Confirm and buttons 1-3 and the in-game menu come from the options' masks, the directions from the hat.
+  const sU32* padMasks = Options().pad;  // words 31-35
   padHeld[0] = (mask & padMasks[3]) != 0;
   padHeld[1] = (mask & padMasks[2]) != 0;
   padHeld[2] = (mask & padMasks[0]) != 0;

@@ -61,7 +61,7 @@ void sIntroVideo::Play(const sChar* name, sU8 loop) {
   sSPrintF(fileName, sizeof(fileName), "%s_pc.ogg", name);
   sLog("intro video %s\n", fileName);
   if (sVideo) {
-    sVideo->SetVolume(sTheMain.musicLevel);
+    sVideo->SetVolume(sTheMain.Options().pairs[4].value);  // word 9
     sVideo->Open(fileName, 17);
   }
   sViewAspect own = viewAspect;
@@ -112,7 +112,7 @@ void sIntroVideo::OnFrame() {
     return;
   }
   if (playing && sVideo) sVideo->Stop();
-  Play(VideoName(index, sTheMain.language), 0);
+  Play(VideoName(index, sTheMain.Options().language), 0);
 }
 
 void sIntroVideo::OnTick(sInt, sInt) {

@@ -23,7 +23,7 @@ void sMain::PlayMusic(sInt slot) {
   }
   if (slot < 2 || slot > 5) return;
   if (sSound) sSound->StopMusic(0);
-  if (musicOn && musicData[slot] && sSound) sSound->StartMusic(0, musicData[slot], sInt(musicSize[slot]));
+  if (Options().pairs[0].on && musicData[slot] && sSound) sSound->StartMusic(0, musicData[slot], sInt(musicSize[slot]));
 }
 
 void sMain::SetMusicVolume(sInt volume) {

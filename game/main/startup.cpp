@@ -74,6 +74,7 @@ void sMain::OnInit() {
   flowState = FLOW_NONE;
   flowRequest = FLOW_VIDEO;
   flowChanging = 0;
+  saveData.Init(sGetText(sTXT_NET_NAME1), sGetText(sTXT_NET_NAME2));
   menu = new sMenu;
   CalcViewAspect(sMainAspectMode());
   sMainScaleFont4();
@@ -97,6 +98,7 @@ void sMain::OnExit() {
     musicData[i] = nullptr;
     musicSize[i] = 0;
   }
+  saveData.Clear();
   FreeTexts();
   sMainReleaseFonts();
   delete loadView;
