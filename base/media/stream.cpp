@@ -29,6 +29,7 @@ struct MusicSlot {
   sInt Rate;
   OggVorbis_File Vorbis;
   int Stream;
+  sBool Produced;  // samples came out since the image was opened
 };
 MusicSlot gMusic[sMAX_MUSIC];
 sBool gMusicOn = false;
@@ -64,20 +65,44 @@ long MemTell(void* source) { return static_cast<MusicSlot*>(source)->Position; }
 
 const ov_callbacks kMemCallbacks = {MemRead, MemSeek, MemClose, MemTell};
 
+// Opens the slot's image from its start; true (and decoding) when it holds music of one or two channels.
+sBool OpenSlot(MusicSlot& m) {
+  m.Position = 0;
+  m.Stream = 0;
+  m.Produced = false;
+  m.Decoding = false;
+  if (!m.Data || ov_open_callbacks(&m, &m.Vorbis, nullptr, 0, kMemCallbacks) != 0) return false;
+  vorbis_info* info = ov_info(&m.Vorbis, -1);
+  if (!info || (info->channels != 1 && info->channels != 2)) {
+    sLog("sSoundEngine: music with %d channels not supported\n", info ? info->channels : 0);
+    ov_clear(&m.Vorbis);
+    return false;
+  }
+  m.Stereo = info->channels == 2;  // the file decides how its samples interleave
+  m.Decoding = true;
+  return true;
+}
+
 // Decodes `bytes` bytes of the slot into pcm; returns the bytes decoded (fewer at the end of a stream).
 sInt DecodeSlot(MusicSlot& s, sU8* pcm, sInt bytes) {
   sInt got = 0;
-  sBool restarted = false;
   while (got < bytes) {
     sInt want = bytes - got < 8192 ? bytes - got : 8192;
     long r = ov_read(&s.Vorbis, reinterpret_cast<char*>(pcm + got), want, 0, 2, 1, &s.Stream);
-    if (r == 0 && s.Loop && !restarted) {
-      // Back to the start with the lapping seek; a stream that yields nothing after it ends here.
-      if (ov_pcm_seek_lap(&s.Vorbis, 0) != 0) {
+    if (r == 0 && s.Loop) {
+      // A stream that gave nothing since it was opened is not looped: it would only start over and over.
+      if (!s.Produced) {
+        sLog("sSoundEngine: looping music yields no sound, slot stopped\n");
         s.Playing = false;
         break;
       }
-      restarted = true;
+      // Back to the start by opening the image again: seeking back in a broken stream can fail inside the
+      // decoder's libraries.
+      ov_clear(&s.Vorbis);
+      if (!OpenSlot(s)) {
+        s.Playing = false;
+        break;
+      }
       continue;
     }
     if (r <= 0) {
@@ -85,11 +110,10 @@ sInt DecodeSlot(MusicSlot& s, sU8* pcm, sInt bytes) {
       break;
     }
     got += sInt(r);
-    restarted = false;
+    s.Produced = true;
   }
   return got;
 }
-
 
 }  // namespace
 
@@ -300,19 +324,7 @@ sBool sSoundEngine::StartMusic(sInt slot, const void* data, sInt size) {
   SoundLock();
   m.Data = static_cast<const sU8*>(data);
   m.Size = data && size > 0 ? size : 0;
-  m.Position = 0;
-  m.Stream = 0;
-  if (m.Data && ov_open_callbacks(&m, &m.Vorbis, nullptr, 0, kMemCallbacks) == 0) {
-    vorbis_info* info = ov_info(&m.Vorbis, -1);
-    if (info && (info->channels == 1 || info->channels == 2)) {
-      m.Stereo = info->channels == 2;  // the file decides how its samples interleave
-      m.Decoding = true;
-      m.Playing = true;
-    } else {
-      sLog("sSoundEngine: music with %d channels not supported\n", info ? info->channels : 0);
-      ov_clear(&m.Vorbis);
-    }
-  }
+  m.Playing = OpenSlot(m);
   sBool playing = m.Playing;
   SoundUnlock();
   return playing;

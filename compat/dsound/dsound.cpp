@@ -287,7 +287,7 @@ class Buffer final : public IDirectSoundBuffer8 {
     const float gl = gainL_, gr = gainR_;
     uint64_t pos = pos_;
     for (DWORD i = 0; i < frames; i++) {
-      if (pos >= end) pos -= end;  // looping only: a one-shot stops below
+      if (pos >= end) pos %= end;  // looping only (a one-shot stops below); a sample shorter than a step wraps more than once
       uint64_t idx = pos >> 32;
       float l, r;
       DWORD frac = DWORD(pos);

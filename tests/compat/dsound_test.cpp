@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "compat/dsound/dsound.hpp"
@@ -74,6 +75,27 @@ TEST(DSound, VolumeIsAmplitudeOfHundredthsOfDecibelsAndPanCutsTheOtherSide) {
   EXPECT_EQ(plain->SetVolume(0), DSERR_CONTROLUNAVAIL);
   plain->Release();
   b->Release();
+}
+
+TEST(DSound, LoopingSamplesShorterThanOneStepWrapByTheRemainder) {
+  // At the highest frequency one output frame steps over 2.27 source frames: a two-frame mono loop and a
+  // one-frame stereo loop (the smallest buffers there are) wrap more than once per step and must never be
+  // read past their end.
+  Device dev;
+  for (auto [frames, channels] : {std::pair<DWORD, WORD>{2, 1}, {1, 2}}) {
+    SCOPED_TRACE(testing::Message() << frames << " frames, " << channels << " channels");
+    IDirectSoundBuffer* b = dev.Make(frames, channels, 44100, kCtrl);
+    FillConstant(b, 1234);
+    ASSERT_EQ(b->SetFrequency(DSBFREQUENCY_MAX), DS_OK);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    short out[2 * 256];
+    DSoundMix(256, out);
+    for (short v : out) ASSERT_EQ(v, 1234);
+    DWORD play = 99;
+    b->GetCurrentPosition(&play, nullptr);
+    EXPECT_LT(play, frames * channels * 2);
+    b->Release();
+  }
 }
 
 TEST(DSound, DuplicatesShareMemoryButPlayOnTheirOwn) {

@@ -12,21 +12,28 @@
 
 namespace lark_test {
 
-// Every kStep-th pixel of an 800 x 600 back buffer, row by row.
+// Every kStep-th pixel of an 800 x 600 back buffer, row by row; Configure takes another step and band of rows.
 struct FrameGrab {
   static constexpr int kStep = 4, kW = 800 / kStep, kH = 600 / kStep;
   static inline std::vector<DWORD> pixels;
+  static inline int step = kStep, top = 0, width = kW, height = kH;
+
+  // Every step-th pixel of the rows top .. top + rows - 1.
+  static void Configure(int everyStep, int firstRow, int rows) {
+    step = everyStep, top = firstRow, width = 800 / everyStep, height = rows / everyStep;
+  }
+  static void Reset() { Configure(kStep, 0, 600); }
 
   static void Callback(sDrawRecord*) {
     IDirect3DSurface9* s = nullptr;
     sDX.Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s);
     D3DLOCKED_RECT lr;
-    pixels.assign(size_t(kW) * kH, 0);
+    pixels.assign(size_t(width) * height, 0);
     if (s->LockRect(&lr, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-      for (int y = 0; y < kH; y++)
-        for (int x = 0; x < kW; x++)
-          pixels[size_t(y) * kW + x] =
-              reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + size_t(y * kStep) * lr.Pitch)[x * kStep];
+      for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+          pixels[size_t(y) * width + x] = reinterpret_cast<const DWORD*>(
+              static_cast<BYTE*>(lr.pBits) + size_t(top + y * step) * lr.Pitch)[x * step];
       s->UnlockRect();
     }
     s->Release();
@@ -40,7 +47,8 @@ struct FrameGrab {
     cb->Callback = Callback;
   }
 
-  static DWORD At(int x, int y) { return pixels[size_t(y / kStep) * kW + x / kStep]; }
+  // The pixel at screen position x, y (inside the grabbed band).
+  static DWORD At(int x, int y) { return pixels[size_t((y - top) / step) * width + x / step]; }
 };
 
 inline bool ReadPpm(const std::string& path, int w, int h, std::vector<DWORD>& out) {

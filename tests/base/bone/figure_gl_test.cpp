@@ -1,4 +1,4 @@
-// The data set's jumper drawn on the OpenGL device (llvmpipe when headless) through the bone painter's
+// The data set's jumper, loaded as the game loads it, drawn on the OpenGL device (llvmpipe when headless) through the bone painter's
 // draw records: one painter evaluated twice, in the in-run crouch and in the flight, drawn side by side in
 // one view and compared with the reference image in fixtures/ (a 200 x 150 point sample, binary PPM).
 // LARK_UPDATE_FIXTURES=1 writes the reference instead.
@@ -12,7 +12,7 @@
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
-#include "tools/gen_figure.hpp"
+#include "base/_file.hpp"
 
 namespace {
 
@@ -23,15 +23,16 @@ TEST(JumperFigure, TwoPosesOfOnePainterMatchTheReference) {
   for (sObject* proto : std::initializer_list<sObject*>{new sBonePainter, new GSMultiMtrl, new sTexture, new sBitmap})
     broker.AddClass(proto);
   lark_test::LogCapture log;
-  const larkdata::Bytes file = larkdata::BuildFigureFile(larkdata::JumperFigure());
-  sStream in(static_cast<const void*>(file.data()), sInt(file.size()));
-  sObject* root = sTheBroker->Load(in);
+  // The model and the script as the game loads them from the data set.
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())) << lark_test::DataSetDir();
+  sObject* root = sTheBroker->LoadFile("gfx/jumper/jumper2007_game_pch.fin");
+  sAnimationScript script;
+  const sBool scriptLoaded = script.Load("gfx/jumper/jumper2007_game_animations.txt");
+  sClosePakFiles();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->GetClassId(), sCID_UBOP);
+  ASSERT_TRUE(scriptLoaded);
   sBonePainter* p = static_cast<sBonePainter*>(root);
-  sAnimationScript script;
-  const std::string text = larkdata::BuildFigureScript(larkdata::JumperFigure());
-  ASSERT_TRUE(script.ParseText(text.c_str()));
 
   {
     const sFrameHooks real = sFrameLink;

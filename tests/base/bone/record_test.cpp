@@ -157,6 +157,48 @@ TEST(BonePainterRecord, Version1ReadsWithoutNameIdsAndIsWrittenAsVersion8) {
   p->Release();
 }
 
+TEST(BonePainterRecord, Version7PackedQuaternionsAndFloatTranslationsAreCoded) {
+  lark_test::BrokerScope broker;
+  bone_test::SaveTable table;
+  // Two bones, no parts, three frames: one packed rotation (Q = 1) and two float translations (T = 2).
+  Words w;
+  w.U(7).S(0).S(2).S(3);
+  w.F(-2).F(-1).F(-2).F(2).F(3).F(2).U(0x80000000).S(1).S(2).U(0).U(0);
+  w.S(-1).S(-1).S(-1).S(-1).Identity().F(0).F(0).F(0).F(1).F(0).F(0).F(0).S(-1).S(0).U(0xF002).U(0).U(0).U(0);
+  // bone 1: rotation 0 (channels 0-3), translations 0 (x) and 1 (z): channels 4 and 5
+  w.S(0).S(0).S(-1).S(1).Identity().F(0).F(0).F(0).F(1).F(0).F(0.5f).F(0).S(0).S(0).U(0xF101).U(0).U(0).U(0);
+  w.H({0, 0, 0, 16384}).H({0, 0, 11585, 11585}).H({16384, 0, 0, 0});
+  w.F(0.5f).F(-2.0f).F(1.0f).F(0.25f).F(0.0f).F(-1.0f);
+  sBonePainter* p = new sBonePainter;
+  sStream in(static_cast<const void*>(w.bytes.data()), sInt(w.bytes.size()));
+  lark_test::LogCapture log;
+  ASSERT_TRUE(p->Read(in));
+  EXPECT_EQ(in.Left(), 0);
+  EXPECT_EQ(p->ChannelCount, 6);
+  EXPECT_EQ(p->Bones[1].RotChannel, 0);
+  EXPECT_EQ(p->Bones[1].PosChannel[0], 4);
+  EXPECT_EQ(p->Bones[1].PosChannel[1], -1);
+  EXPECT_EQ(p->Bones[1].PosChannel[2], 5);
+  EXPECT_EQ(p->Bones[1].NameId, 0xF101u);
+  // The scale is the largest translation / 32767; values are value / scale truncated, lowest bit cleared.
+  EXPECT_FLOAT_EQ(p->TransScale, 2.0f * (1.0f / 32767.0f));
+  sS16 f[6];
+  p->DecodeFrame(1, f);
+  EXPECT_EQ(f[2], 11584);
+  EXPECT_EQ(f[4], sS16(sInt(1.0f / p->TransScale) & ~1));
+  EXPECT_EQ(f[5], sS16(sInt(0.25f / p->TransScale) & ~1));
+  p->DecodeFrame(0, f);
+  EXPECT_EQ(f[5], sS16(sInt(-2.0f / p->TransScale) & ~1));
+  // At t = 40 bone 1 stands at (1, 0.5, 0.25) (within the coding's step).
+  p->EvalAnimation(40, 1.0f, 0, nullptr);
+  sMatrix m;
+  p->GetBoneMatrix(1, m);
+  EXPECT_NEAR(m.m[3][0], 1.0f, 2e-4f);
+  EXPECT_FLOAT_EQ(m.m[3][1], 0.5f);
+  EXPECT_NEAR(m.m[3][2], 0.25f, 2e-4f);
+  p->Release();
+}
+
 TEST(BonePainterRecord, DamagedRecordsAreRefusedWithALine) {
   lark_test::BrokerScope broker;
   bone_test::SaveTable table;

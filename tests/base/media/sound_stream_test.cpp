@@ -203,6 +203,21 @@ TEST_F(MusicFixture, LoopingSlotRestartsWithoutAGap) {
   }
 }
 
+TEST_F(MusicFixture, LoopingMusicThatYieldsNoSoundStopsItsSlot) {
+  // Headers only: the file opens, but no sample ever comes out of it. Looping it must not start it over.
+  auto ogg = Encode({}, 2);
+  ASSERT_FALSE(ogg.empty());
+  ASSERT_TRUE(lark_test::DecodeVorbis(ogg).empty());
+  TestSoundEngine e(DSoundSink::Null);
+  lark_test::LogCapture log;
+  e->OpenMusic(0, true, true, 44100);
+  ASSERT_TRUE(e->StartMusic(0, ogg.data(), sInt(ogg.size())));
+  e.Run(4096);
+  EXPECT_FALSE(e->IsMusicPlaying(0));
+  EXPECT_TRUE(log.Contains("sSoundEngine: looping music yields no sound, slot stopped")) << log.Text();
+  e->CloseMusic(0);
+}
+
 TEST_F(MusicFixture, ClosingTheLastSlotStopsTheStream) {
   auto ogg = Encode(lark_test::Sine(4096, 2, 441.0f, 1000.0f), 2);
   TestSoundEngine e(DSoundSink::Null);
