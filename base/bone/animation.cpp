@@ -4,6 +4,7 @@
 
 #include "base/bone/codec.hpp"
 #include "base/bone/painter.hpp"
+#include "base/model/animscript.hpp"
 
 namespace {
 
@@ -421,9 +422,10 @@ void sBonePainter::EvalAnimation(sInt t, sF32 posScale, sInt secondTime, const s
   sF32 s = 0.0f;
   if (animated) {
     const sU32 u = sU32(t) & 0x3FFFFFFFu;
-    const sInt a = sInt((u / 40) % sU32(FrameCount));
+    const sU32 units = sU32(sANIM_UNITS);
+    const sInt a = sInt((u / units) % sU32(FrameCount));
     const sInt b = (a + 1) % FrameCount;
-    s = sF32(u % 40) * 0.025f;
+    s = sF32(u % units) * 0.025f;
     DecodeFrame(a, DecodeA);
     DecodeFrame(b, DecodeB);
   }

@@ -15,7 +15,6 @@ constexpr sU32 sCID_UBOP = sMakeId("UBOP");
 constexpr sU32 sBONEPAINTER_VERSION = 8;
 constexpr sU8 sBONE_NONE = 0xFF;       // ends a vertex's bone list
 constexpr sU32 sBONE_SKINFORMAT = 0x1000102;  // skinned vertex: position, normal, one coordinate set
-constexpr sInt sBONE_TIMEUNITS = 40;   // time units per animation frame
 
 // Source vertex, 48 bytes as stored.
 struct sBoneVertex {

@@ -4,7 +4,7 @@
 
 #include "base/_types.hpp"
 
-// Frame positions and sequence speeds count 40 time units per frame.
+// Animation time counts 40 units per frame: frame positions, sequence speeds and the bone painter's times.
 constexpr sInt sANIM_UNITS = 40;
 
 // Flags of a sequence.
