@@ -1,6 +1,9 @@
 // The 'b' and 'k' packfile decoders.
 #include "base/_pack.hpp"
 
+#include <cstddef>
+#include <cstring>
+
 // ---- 'b': bit-stream LZ77 ----
 
 namespace {
@@ -81,6 +84,49 @@ sBool sUnpackBlock(sBitUnpacker& u) {
   return u.Remaining == 0;
 }
 
+namespace {
+
+inline sU64 Load64(const sU8* p) {
+  sU64 v;
+  std::memcpy(&v, p, 8);
+  return v;  // little-endian hosts only (x86-64, the target)
+}
+
+// Copies n bytes to dst from src, which ends at or before dst; writes nothing outside dst[0, n).
+inline void CopyBehind(sU8* dst, const sU8* src, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    sU64 a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    sU32 a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; i++) dst[i] = src[i];
+  }
+}
+
+// Continue bits of a length code (every third bit) for up to 8 groups, and of an offset code (bits 2 and 6,
+// then every fifth) for up to 8 flags: 24 + 37 bits, inside a 64-bit window.
+constexpr sU64 kLengthMore = 0x924924ull;
+constexpr sU64 kOffsetMore = 0x1084210844ull;
+
+}  // namespace
+
+// The decoding loop keeps its state in locals. Literal flags are taken a run at a time from the current
+// flag byte. A match is decoded from a 64-bit window of the flag bits left and the next eight input bytes
+// (between a match's flag and its last code bit the stream holds only flag bytes), without branches: the
+// first clear continue bit ends each code. Near the end of the input, or for codes too long for the window,
+// the match is decoded bit by bit as before.
 sBool sBitUnpacker::Run() {
   if (Stored) {
     sMemCopy(Out, In, Remaining);
@@ -88,26 +134,95 @@ sBool sBitUnpacker::Run() {
     Remaining = 0;
     return true;
   }
+  const sU8* in = In;
+  const sU8* const inEnd = InEnd;
+  sU8* out = Out;
+  sU8* const outEnd = Out + Remaining;
+  sU32 bits = BitBuffer > 1 ? BitBuffer : 1;  // flag bits left, above them a 1 (1: none left)
+  sBool ok = false;
   for (;;) {
-    if (sUnpackBlock(*this)) return true;
-    sInt bit = GetBit();
-    if (bit < 0) return false;
-    if (bit == 0) {  // a literal: one byte from the input
-      if (In == InEnd) return false;
-      *Out++ = *In++;
-      Remaining--;
-      LastOp = 1;
-    } else {
-      sU64 length, offset;
-      if (!GetLength(length) || !GetOffset(offset)) return false;
-      length += 2;
-      sU64 back = length + offset;
-      if (back > sU64(Out - OutStart)) return false;  // would read before the output
-      Src = Out - back;
-      Pending = length;
-      LastOp = 2;
+    if (out == outEnd) {
+      ok = true;
+      break;
     }
+    if (bits == 1) {
+      if (in == inEnd) break;
+      bits = sU32(*in++) | 0x100u;
+    }
+    if (!(bits & 1)) {
+      // A run of literals: as many as the flag byte has zero bits before its next one (at most 8).
+      size_t run = size_t(__builtin_ctz(bits));
+      if (outEnd - out >= 8 && inEnd - in >= 8) {  // copied 8 at a time; what passes the run comes again
+        std::memcpy(out, in, 8);
+        out += run;
+        in += run;
+        bits >>= run;
+        continue;
+      }
+      size_t room = size_t(outEnd - out), left = size_t(inEnd - in);
+      if (run > room) run = room;
+      if (run > left) run = left;
+      if (run == 0) break;  // a literal with no byte left
+      CopyBehind(out, in, run);
+      out += run;
+      in += run;
+      bits >>= run;
+      continue;
+    }
+    bits >>= 1;
+    sU64 length = 0, offset = 0;
+    sBool fast = false;
+    if (inEnd - in >= 8) {
+      const sInt have = 31 - __builtin_clz(bits);  // flag bits left in the current byte
+      const sU64 w = sU64(bits & ((1u << have) - 1)) | Load64(in) << have;
+      const sU64 lengthEnd = ~w & kLengthMore;
+      const sU64 offsetEnd = ~(w >> (__builtin_ctzll(lengthEnd | (sU64(1) << 62)) + 1)) & kOffsetMore;
+      if (lengthEnd && offsetEnd) {
+        const sInt lengthBits = __builtin_ctzll(lengthEnd) + 1;
+        const sInt offsetBits = __builtin_ctzll(offsetEnd) + 1;
+        const sU64 l = w & ((sU64(1) << lengthBits) - 1);
+        length = (l & 3) | (l >> 1 & 0xC) | (l >> 2 & 0x30) | (l >> 3 & 0xC0) | (l >> 4 & 0x300) |
+                 (l >> 5 & 0xC00) | (l >> 6 & 0x3000) | (l >> 7 & 0xC000);
+        const sU64 o = w >> lengthBits & ((sU64(1) << offsetBits) - 1);
+        offset = (o & 3) | (o >> 1 & 0x1C) | (o >> 2 & 0x1E0) | (o >> 3 & 0x1E00) | (o >> 4 & 0x1E000) |
+                 (o >> 5 & 0x1E0000) | (o >> 6 & 0x1E00000) | (o >> 7 & 0x1E000000);
+        // The flag bits left after the code: those of the byte it ends in.
+        const sInt pos = lengthBits + offsetBits, keep = (have - pos) & 7;
+        bits = sU32(w >> pos & ((1u << keep) - 1)) | (1u << keep);
+        in += (pos + keep - have) >> 3;
+        fast = true;
+      }
+    }
+    if (!fast) {  // bit by bit, with every check of the original order
+      In = in;
+      BitBuffer = bits;
+      const sBool coded = GetLength(length) && GetOffset(offset);
+      in = In;
+      bits = BitBuffer > 1 ? BitBuffer : 1;
+      if (!coded) break;
+    }
+    length += 2;
+    const sU64 back = length + offset;
+    if (back > sU64(out - OutStart)) break;  // would read before the output
+    const sU64 room = sU64(outEnd - out);
+    const size_t n = size_t(length < room ? length : room);
+    if (n <= 16 && room >= 16) {  // 16 bytes, of which those past n are written again later
+      sU64 a, b;
+      std::memcpy(&a, out - back, 8);
+      std::memcpy(out, &a, 8);
+      std::memcpy(&b, out - back + 8, 8);
+      std::memcpy(out + 8, &b, 8);
+    } else {
+      CopyBehind(out, out - back, n);
+    }
+    out += n;
   }
+  In = in;
+  BitBuffer = bits;
+  Remaining -= sInt(out - Out);
+  Out = out;
+  Pending = 0;
+  return ok;
 }
 
 sBool sUnpackBits(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpackedSize) {
@@ -150,13 +265,65 @@ struct RangeDecoder {
     return 1;
   }
 
+  // The same bit when an input byte is known to be left, without branches on the bit: range, code and
+  // probability are chosen by a mask.
+  template <bool Literal>
+  inline sU32 BitFast(sU16& prob) {
+    if (Range < (1u << 24)) {
+      Code = (Code << 8) | *In++;
+      Range <<= 8;
+    }
+    const sU32 p = prob;
+    const sU32 bound = (Range >> 11) * p;
+    const sU32 bit = Code >= bound;
+    const sU32 mask = 0u - bit;
+    Range = bound ^ ((bound ^ (Range - bound)) & mask);
+    Code -= bound & mask;
+    const sU32 p0 = sRangeAdapt<Literal>(sU16(p), 0), p1 = sRangeAdapt<Literal>(sU16(p), 1);
+    prob = sU16(p0 ^ ((p0 ^ p1) & mask));
+    return bit;
+  }
+
+  // The literal tree when 8 input bytes are left: the probabilities of both children are read while the
+  // bit is decoded, which takes the table read off the chain from bit to bit.
+  sU32 LiteralFast(sU16* tree) {
+    sU32 range = Range, code = Code, node = 1, p = tree[1];
+    const sU8* in = In;
+    for (sInt i = 0; i < 8; i++) {
+      if (range < (1u << 24)) {
+        code = (code << 8) | *in++;
+        range <<= 8;
+      }
+      const sU32 left = tree[2 * node], right = tree[2 * node + 1];
+      const sU32 bound = (range >> 11) * p;
+      const sU32 bit = code >= bound;
+      const sU32 mask = 0u - bit;
+      range = bound ^ ((bound ^ (range - bound)) & mask);
+      code -= bound & mask;
+      const sU32 p0 = sRangeAdapt<true>(sU16(p), 0), p1 = sRangeAdapt<true>(sU16(p), 1);
+      tree[node] = sU16(p0 ^ ((p0 ^ p1) & mask));
+      node = 2 * node + bit;
+      p = left ^ ((left ^ right) & mask);
+    }
+    Range = range;
+    Code = code;
+    In = in;
+    return node;
+  }
+
+  // A bit with the input check only where fewer than `bytes` bytes are left.
+  template <bool Literal>
+  inline sU32 BitSome(sU16& prob, sInt bytes) {
+    return InEnd - In >= bytes ? BitFast<Literal>(prob) : Bit<Literal>(prob);
+  }
+
   sU32 Gamma(sU16* probs, sInt base) {
     sU32 value = 1, ctx = 1;
     sU32 more;
     do {
-      more = Bit<false>(probs[base + ctx]);
+      more = BitSome<false>(probs[base + ctx], 2);
       ctx = (2 * ctx + more) & 255;
-      sU32 b = Bit<false>(probs[base + ctx]);
+      sU32 b = BitSome<false>(probs[base + ctx], 1);
       ctx = (2 * ctx + b) & 255;
       value = 2 * value + b;
     } while (more && !Starved);
@@ -165,7 +332,11 @@ struct RangeDecoder {
 
   sU32 Tree4(sU16* probs, sInt base) {
     sU32 node = 1;
-    for (sInt i = 0; i < 4; i++) node = 2 * node + Bit<false>(probs[base + node]);
+    if (InEnd - In >= 4) {
+      for (sInt i = 0; i < 4; i++) node = 2 * node + BitFast<false>(probs[base + node]);
+    } else {
+      for (sInt i = 0; i < 4; i++) node = 2 * node + Bit<false>(probs[base + node]);
+    }
     return node - 16;
   }
 };
@@ -199,14 +370,18 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
   for (;;) {
     if (!isMatch) {
       sU32 node = 1;
-      for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[sRANGE_LITERAL + node]);
-      if (rc.Starved) break;
+      if (rc.InEnd - rc.In >= 8) {
+        node = rc.LiteralFast(probs + sRANGE_LITERAL);
+      } else {
+        for (sInt i = 0; i < 8; i++) node = 2 * node + rc.Bit<true>(probs[sRANGE_LITERAL + node]);
+        if (rc.Starved) break;
+      }
       *out++ = sU8(node - 256);
       prevMatch = 0;
     } else {
       sU64 extra = 0;
       sU64 dist;
-      sU32 repeat = prevMatch ? 0 : rc.Bit<false>(probs[sRANGE_REPEAT]);
+      sU32 repeat = prevMatch ? 0 : rc.BitSome<false>(probs[sRANGE_REPEAT], 1);
       if (repeat) {
         dist = lastDist;
       } else {
@@ -232,14 +407,28 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
       sU64 room = sU64(outEnd - out);
       if (length > room) length = room;
       const sU8* src = out - dist;
-      for (sU64 i = 0; i < length; i++) out[i] = src[i];
+      if (dist >= 8 && length >= 8) {  // 8 bytes at a time, each read from bytes already written
+        sU64 i = 0;
+        for (; i + 8 <= length; i += 8) {
+          sU64 v;
+          std::memcpy(&v, src + i, 8);
+          std::memcpy(out + i, &v, 8);
+        }
+        if (i < length) {  // the last 8, again over some already written
+          sU64 v;
+          std::memcpy(&v, src + length - 8, 8);
+          std::memcpy(out + length - 8, &v, 8);
+        }
+      } else {
+        for (sU64 i = 0; i < length; i++) out[i] = src[i];
+      }
       out += length;
     }
     if (out == outEnd) {
       Stat = OUTPUT_FULL;
       return sInt(out - dest);
     }
-    isMatch = rc.Bit<false>(probs[prevMatch]);
+    isMatch = rc.BitSome<false>(probs[prevMatch], 1);
     if (rc.Starved) break;
   }
   Stat = INPUT_END;

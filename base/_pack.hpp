@@ -1,6 +1,7 @@
 // Decoders of the two packfile compressions: 'b' (bit-stream LZ77) and 'k' (LZ driven by an adaptive binary
 // range coder). Both read nothing beyond the packed size, write nothing beyond the unpacked size, and never copy
-// from before the start of the output: cut short or corrupt input stops decoding and is reported.
+// from before the start of the output: cut short or corrupt input stops decoding and is reported. Bytes after
+// those produced may have been written (copies go 8 and 16 bytes at a time inside the destination).
 #pragma once
 
 #include "base/_types.hpp"

@@ -5,8 +5,6 @@
 #include "base/_types.hpp"
 #include "game/skijumper.hpp"
 
-class sTable;
-
 constexpr sInt sCUP_COUNT = 15;
 constexpr sInt sLEAGUE_COUNT = 3;
 constexpr sInt sCUP_STARTERS = 72;
@@ -69,8 +67,9 @@ struct sCUP {
   void CalcRatings();
   void Setup(sJumper* starters[sCUP_STARTERS]);
   void SetupTeams();
+  // SetupTeams without the fatal end: false when a team does not get four members.
+  sBool SetupTeamsChecked();
   void EvaluateResults(sInt pass);
-  void FillStandingsTable(sTable* table, sBool header, sInt firstColumn, sBool showDates);
 };
 
 struct sLEAGUE {

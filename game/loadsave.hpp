@@ -109,6 +109,10 @@ struct sCareerData {
   void Write(sStream& s) const;
   sBool Read(sStream& s);
   static sInt GetSize();  // the counted size (more than is written)
+  // The league's standings into the rows and team pairs, and back; null does nothing. Jumpers are found by
+  // id among the computer jumpers or, for rows marked career, among the career jumpers.
+  void ExportTables(const sLEAGUE* l);
+  void ImportTables(sLEAGUE* l, sJumper* opponents, sInt opponentCount, sJumper* careerJumpers, sInt careerCount);
 };
 
 // The options block: 44 words.

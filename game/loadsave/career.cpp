@@ -171,3 +171,94 @@ sBool sCareerData::Read(sStream& s) {
   *this = c;
   return true;
 }
+
+// ---- standings hand-over ----
+
+void sCareerData::ExportTables(const sLEAGUE* l) {
+  if (!l) return;
+  for (sInt r = 0; r < Rows; r++) {
+    sCareerResult& row = results[r];
+    sInt next = 0;
+    for (sInt c = 0; c < l->cupCount; c++) {
+      const sCUP& cup = *l->cups[c];
+      const sRatingEntry* e = cup.entries[r];
+      sVERIFY(e != nullptr && next + cup.competitionCount <= sCareerResult::Slots);
+      if (e->jumper) {
+        row.jumperId[c] = e->jumper->GetInt(ATTR_ID);
+        row.career[c] = e->jumper->GetByte(ATTR_CAREER);
+        row.total[c] = e->total;
+        row.team[c] = e->team;
+        for (sInt k = 0; k < cup.competitionCount; k++) row.slots[next + k] = e->slots[k];
+      } else {
+        sLog("No Jumper for Table-export!\n");
+        row.jumperId[c] = -1;
+        row.career[c] = 0;
+        row.total[c] = -1.0f;
+        for (sInt k = 0; k < cup.competitionCount; k++) row.slots[next + k] = sResultSlot();
+      }
+      next += cup.competitionCount;
+    }
+  }
+  for (sInt t = 0; t < Teams; t++) {
+    teams[t].value = sTeamStandings[t].total;
+    teams[t].id = sTeamStandings[t].id;
+  }
+}
+
+namespace {
+
+sJumper* FindById(sJumper* list, sInt count, sInt id) {
+  if (!list || id < 0) return nullptr;
+  for (sInt i = 0; i < count; i++)
+    if (list[i].GetInt(ATTR_ID) == id) return &list[i];
+  return nullptr;
+}
+
+}  // namespace
+
+void sCareerData::ImportTables(sLEAGUE* l, sJumper* opponents, sInt opponentCount, sJumper* careerJumpers,
+                               sInt careerCount) {
+  if (!l) return;
+  for (sInt r = 0; r < Rows; r++) {
+    const sCareerResult& row = results[r];
+    sInt next = 0;
+    for (sInt c = 0; c < l->cupCount; c++) {
+      sCUP& cup = *l->cups[c];
+      sRatingEntry* e = cup.entries[r];
+      sVERIFY(e != nullptr && next + cup.competitionCount <= sCareerResult::Slots);
+      sJumper* j = row.career[c] ? FindById(careerJumpers, careerCount, row.jumperId[c])
+                                 : FindById(opponents, opponentCount, row.jumperId[c]);
+      if (j)
+        e->jumper = j;
+      else
+        sLog("*** Menu Error (Jumper not found):JumperID: %d\n", row.jumperId[c]);
+      e->total = row.total[c];
+      e->team = row.team[c];
+      for (sInt k = 0; k < cup.competitionCount; k++) e->slots[k] = row.slots[next + k];
+      next += cup.competitionCount;
+    }
+  }
+  for (sInt c = 0; c < l->cupCount; c++)
+    if (!l->cups[c]->SetupTeamsChecked()) sLog("*** Menu Error: the stored teams do not have four jumpers each\n");
+  // The stored team order; each record keeps the members of the team it names.
+  for (sInt t = 0; t < Teams; t++) {
+    sTeamStandings[t].total = teams[t].value;
+    sTeamStandings[t].id = teams[t].id;
+  }
+  for (sInt t = 0; t < Teams; t++) {
+    sInt id = sTeamStandings[t].id;
+    const sRatingEntry* first = sTeamStandings[t].members[0];
+    if (!first || first->team == id) continue;
+    for (sInt u = 0; u < Teams; u++) {
+      const sRatingEntry* other = sTeamStandings[u].members[0];
+      if (u != t && other && other->team == id) {
+        for (sInt m = 0; m < sTEAM_MEMBERS; m++) {
+          sRatingEntry* x = sTeamStandings[t].members[m];
+          sTeamStandings[t].members[m] = sTeamStandings[u].members[m];
+          sTeamStandings[u].members[m] = x;
+        }
+        break;
+      }
+    }
+  }
+}

@@ -255,7 +255,7 @@ void BM_RawGl(benchmark::State& state) {
   }
   g_rawRate = Run(state, gl);
 }
-BENCHMARK(BM_RawGl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawGl)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_D3D9Layer(benchmark::State& state) {
   Layer layer;
@@ -266,6 +266,6 @@ void BM_D3D9Layer(benchmark::State& state) {
   double rate = Run(state, layer);
   if (g_rawRate > 0 && rate > 0) state.counters["raw_over_layer"] = g_rawRate / rate;
 }
-BENCHMARK(BM_D3D9Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_D3D9Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

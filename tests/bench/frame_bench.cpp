@@ -109,7 +109,7 @@ void BM_Frame(benchmark::State& state) {
   state.counters["execute_us"] = (frameSeconds - sortSeconds) / n * 1e6;
   state.counters["records"] = kMeshes + 4;
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();  // llvmpipe draws on threads of its own
 
 void BM_SortDrawList(benchmark::State& state) {
   std::vector<sObject*> textures;

@@ -61,7 +61,7 @@ void Frames(benchmark::State& state, D3DFORMAT format) {
 
 void BM_VideoFramesRgb(benchmark::State& state) { Frames(state, D3DFMT_A8R8G8B8); }
 void BM_VideoFramesYuy2(benchmark::State& state) { Frames(state, D3DFMT_YUY2); }
-BENCHMARK(BM_VideoFramesRgb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VideoFramesYuy2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoFramesRgb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VideoFramesYuy2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
