@@ -177,6 +177,9 @@ class sMain : public sApplication {
   sOptions& Options() { return saveData.options; }
   // Screen size chosen at start-up.
   sInt screenWidth = 800, screenHeight = 600, screenMode = 0;
+  // The lobby's two player names.
+  sChar16 netName1[32] = {};
+  sChar16 netName2[32] = {};
   sBool exiting = false;
 };
 

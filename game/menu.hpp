@@ -4,6 +4,8 @@
 #include "base/_types.hpp"
 #include "game/game.hpp"
 #include "game/menu/careerdata.hpp"
+#include "game/menu/jumperfiles.hpp"
+#include "game/skijumper.hpp"
 
 // The career data files under "gamedata".
 constexpr const sChar* sTRAINER_FILE = "gamedata/trainer_pl_u.txt";
@@ -39,6 +41,12 @@ sBool sWriteScreenSize(sInt width, sInt height);
 // The textures' mip bias for a texture quality 0-3 (0 blurrier ... 3 sharper).
 sF32 sMipBiasForQuality(sInt quality);
 
+class sSaveData;
+struct sCUP;
+struct sLEAGUE;
+
+constexpr sInt sMENU_SAMPLES = 21;
+
 // The index 0-71 of the entry whose jumper has the id and the career flag of the given one (null entries are
 // passed over); none is logged and ends the program with an assertion.
 sInt sFindStarterIndex(const sJumper& jumper, sJumper* const* entries, sInt count);
@@ -66,10 +74,30 @@ class sMenu {
   // ---- competition start ----
   // The last step of every competition start: the texture bias, the copy of the start list, the game flow.
   void StartCompetition();
+  // The index 0-71 of the jumper's entry in a cup, or with no cup in the first cup of the career league.
+  sInt FindStarterIndex(const sJumper& jumper, const sCUP* cup);
   sCompetitionSetup setup;
   sJumper* starterCopy[sSTARTER_COUNT] = {};
   sU8 competitionStarted = 0;
-  sInt textureQuality = 1;  // the options' texture quality, 0-3
+  sLEAGUE* careerLeague = nullptr;  // the league of the career (its index in its first word)
+
+  // ---- settings and the save data ----
+  // Volumes of the menu samples, the language, the window size (and "res.sav"), the music.
+  void ApplySettings();
+  // A menu sample's volume in 1/100 dB, kept here and handed to the sound engine's sample.
+  void SetMenuSampleVolume(sInt id, sInt volume);
+  // The 216 opponents' names from and into the save data's name table.
+  void LoadOpponentNames();
+  void StoreOpponentNames();
+  // Stores the names, writes the memory card and goes on to the given screen.
+  void SaveMemcard(sInt next);
+  sSaveData* saveData = nullptr;  // the application's save data, read and written by the menu
+  sInt screenMode = 1;            // index into sScreenModes
+  sInt nextScreen = 4;
+  sInt memcardLast = 0;
+  sInt memcardNew = 0;
+  sInt sampleVolume[sMENU_SAMPLES] = {};
+  sJumper computerOpponents[sOPPONENT_COUNT];
 
   // ---- hill information ----
   // Loads the 41 hill records; a file of another size is a fatal assertion.

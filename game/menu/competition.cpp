@@ -1,11 +1,13 @@
 // Competition start, the starter lookup and the room of a name plate.
 #include "base/render/view.hpp"
+#include "game/ligasys.hpp"
+#include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/menu.hpp"
 #include "game/skijumper.hpp"
 
 void sMenu::StartCompetition() {
-  SetMipLodBias(sMipBiasForQuality(textureQuality));
+  SetMipLodBias(sMipBiasForQuality(saveData ? saveData->options.textureQuality : 1));
   // The game may reorder the start list; OnInit puts it back.
   for (sInt i = 0; i < sSTARTER_COUNT; i++) starterCopy[i] = setup.starters[i];
   competitionStarted = 1;
@@ -22,6 +24,20 @@ sInt sFindStarterIndex(const sJumper& jumper, sJumper* const* entries, sInt coun
   sLog("Spieler nicht gefunden!\n");
   sVERIFY(false);
   return -1;
+}
+
+sInt sMenu::FindStarterIndex(const sJumper& jumper, const sCUP* cup) {
+  if (!cup) {
+    sLEAGUE* league = careerLeague ? sLeagueOf(careerLeague->id) : nullptr;
+    if (!league || !league->cups[0]) {
+      sLog("Spieler nicht gefunden!\n");
+      sVERIFY(false);
+    }
+    cup = league->cups[0];
+  }
+  sJumper* jumpers[sSTARTER_COUNT] = {};
+  for (sInt i = 0; i < sSTARTER_COUNT; i++) jumpers[i] = cup->entries[i] ? cup->entries[i]->jumper : nullptr;
+  return sFindStarterIndex(jumper, jumpers, sSTARTER_COUNT);
 }
 
 void sLayoutNameRoom(sF32 forenameWidth, sF32 surnameWidth, sF32& first, sF32& second) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/_types.hpp"
+#include "game/ligasys.hpp"
 
 struct sJumper;
 class sDataFile;
@@ -9,7 +10,6 @@ class sDataFile;
 constexpr const sChar* sOPPONENT_FILE = "gamedata/computergegner_pl_u.txt";
 constexpr const sChar* sDEFAULT_HUMAN_FILE = "gamedata/default_human_pl_u.txt";
 constexpr const sChar* sJUMPER_NAMES_FILE = "jumpernames.txt";
-constexpr sInt sOPPONENT_COUNT = 216;
 constexpr sInt sDEFAULT_HUMAN_COUNT = 5;
 
 // Reads count jumper records from a jumper file of the packfiles; false when it cannot be read. With boost,

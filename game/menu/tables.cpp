@@ -1,4 +1,6 @@
 // The career tables' life cycle and the language switch.
+#include "game/loadsave.hpp"
+#include "game/main.hpp"
 #include "game/menu.hpp"
 
 namespace {
@@ -45,7 +47,7 @@ void sMenu::LoadGameData() {
     sFatal("LOADSPONSOR: load error!");
   if (!LOADWAXM(sWAXMAN_FILE, waxManLang1, waxManLang0, sWAXMAN_COUNT)) sFatal("LOAD WACHSER: load error!");
   if (!LOADWAX(sWAXKIND_FILE, waxSorts, sWAXKIND_COUNT)) sFatal("LOADWAX: load error!");
-  SetLanguage(language);
+  SetLanguage(saveData ? saveData->options.language : language);
 }
 
 void sMenu::FreeCareerTables() {
@@ -77,4 +79,9 @@ void sMenu::SetLanguage(sInt lang) {
     sFatal("Unknown Language!");
   }
   language = lang;
+  // The lobby's names follow the save data's network names.
+  if (saveData) {
+    sWStrCopy(sTheMain.netName1, saveData->savedNetName1, 16);
+    sWStrCopy(sTheMain.netName2, saveData->savedNetName2, 16);
+  }
 }

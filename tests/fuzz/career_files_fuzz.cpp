@@ -1,7 +1,8 @@
 // libFuzzer target: the career data files and the jumper files as a modder might write them.
 //
 // The first byte picks the reader; the rest is the file's UTF-16 little-endian text (after the byte-order
-// mark). A wrong token is a clean refusal (the game's own data files end the program on one).
+// mark). A wrong token is a clean refusal (the game's own data files end the program on one); the player's
+// name file must never be refused.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,11 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text[0] = 0xFEFF;
   for (size_t i = 0; i < units; i++) text[1 + i] = sChar16(data[1 + 2 * i] | data[2 + 2 * i] << 8);
   sConvertText(text.data());
+  if (data[0] % 7 == 6) {
+    // The player's name file, read from disk: never refused (a fatal error here is a fault), at worst ignored.
+    std::vector<uint8_t> file = {0xFF, 0xFE};
+    file.insert(file.end(), data + 1, data + size);
+    std::string path = lark_fuzz::WriteTemp(file.data(), file.size(), ".txt");
+    auto j = std::make_unique<sJumper[]>(sOPPONENT_COUNT);
+    LoadJumperNames(path.c_str(), j.get(), sOPPONENT_COUNT, 0, 0);
+    return 0;
+  }
   sDataFile f;
   f.SetText(text.data());
   lark_fuzz::Refusable([&] {
     f.SkipHeader();
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
       case 0: {
         auto a = std::make_unique<sTrainer[]>(sTRAINER_COUNT);
         auto b = std::make_unique<sTrainer[]>(sTRAINER_COUNT);
@@ -79,11 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sReadWaxKinds(f, w.get(), sWAXKIND_COUNT);
         break;
       }
-      default: {
+      case 5: {
         auto j = std::make_unique<sJumper[]>(sOPPONENT_COUNT);
         sReadJumpers(f, "fuzz.txt", j.get(), sOPPONENT_COUNT, 1, 1);
         break;
       }
+      default:
+        break;
     }
   });
   return 0;
