@@ -64,3 +64,60 @@ struct sConditions {
   void Randomize();
   void Apply(sCompetitionSetup& setup) const;
 };
+
+// ---- the game session's step and key handling ----
+
+// A module of the game session that takes its steps and keys: camera, jump physics, HUD, effects, effect
+// manager. The modules join the session as they are built; a missing one is skipped.
+class sGameModule {
+ public:
+  virtual ~sGameModule() = default;
+  virtual void OnTick(sInt, sInt) {}
+  virtual void OnKey(sU32) {}
+};
+// The HUD, which also opens the in-game menu.
+class sGameCockpit : public sGameModule {
+ public:
+  virtual void OpenMenu(sInt page) = 0;
+};
+
+constexpr sInt sGAME_EVENT_SLOTS = 8;
+constexpr sInt sGAME_EVENT_ENTRIES = 16;
+
+struct sGameEventSlot {
+  sInt count = 0;
+  sInt timers[sGAME_EVENT_ENTRIES] = {};
+};
+
+class sGame {
+ public:
+  virtual ~sGame() = default;
+  // One fixed step: the modules in their order, then the state change, the in-game menu, the timers.
+  void OnTick(sInt time, sInt step);
+  // One input code: the view key, the keyboard's pad bytes, Escape; then every module gets the code.
+  void OnKey(sU32 code);
+  // The next slot 2-7 after the current one that has entries, or 0 after six tries.
+  sInt NextActiveSlot() const;
+  // The session's own parts (its state machine and random timers) join here.
+  virtual void UpdateRandomTimers(sInt) {}
+  virtual void RunStateChange() {}
+
+  sU8 inMenu = 0;
+  sGameModule* camera = nullptr;
+  sGameModule* physic = nullptr;
+  sGameCockpit* cockpit = nullptr;
+  sGameModule* effect = nullptr;
+  sGameModule* fxMan = nullptr;
+  sCompetitionSetup* setup = nullptr;
+  sInt state = 0;
+  sJumper* currentJumper = nullptr;
+  sInt viewChoice = 0;
+  sInt activeView = 0;
+  sU8 viewLock = 0;
+  sU8 simulating = 0;
+  sInt effectTimer = 0;
+  sU8 effectTimerOn = 0;
+  sInt eventSlot = 2;
+  sGameEventSlot eventSlots[sGAME_EVENT_SLOTS];
+  sInt counters[3] = {};
+};

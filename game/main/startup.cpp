@@ -20,6 +20,18 @@ const sChar* const kPakFiles[] = {"packfile.pak", "balance.pak", "levels.pak", "
 sInt gFrameLimit = 0;
 sInt gFrames = 0;
 
+// The game flow: the session's steps and keys (its set-up, frames and shut-down join with the session).
+class sGameFlow : public sFlowObject {
+ public:
+  void OnTick(sInt time, sInt step) override {
+    if (sTheMain.game) sTheMain.game->OnTick(time, step);
+  }
+  void OnKey(sU32 code) override {
+    if (sTheMain.game) sTheMain.game->OnKey(code);
+  }
+};
+sGameFlow gGameFlow;
+
 sInt ParseCount(const sChar* text) {
   sInt n = 0;
   for (; text && *text >= '0' && *text <= '9' && n < 100000000; text++) n = n * 10 + (*text - '0');
@@ -79,6 +91,8 @@ void sMain::OnInit() {
   CalcViewAspect(sMainAspectMode());
   sMainScaleFont4();
   introVideo = new sIntroVideo;
+  game = new sGame;
+  if (!gameFlow) gameFlow = &gGameFlow;
 
   StartQuickJump();
 }
@@ -92,6 +106,8 @@ void sMain::OnExit() {
   menu = nullptr;
   delete introVideo;
   introVideo = nullptr;
+  delete game;
+  game = nullptr;
   sMainReleaseTables();
   for (sInt i = 0; i < sMUSIC_SLOTS; i++) {
     sFreeFile(musicData[i]);
