@@ -4,6 +4,7 @@
 
 #include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
+#include "base/_effect.hpp"
 #include "base/_model.hpp"
 #include "base/_util.hpp"
 #include "base/render/geometry.hpp"
@@ -28,7 +29,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("EGEO"), [] { return static_cast<sObject*>(new sGeometry); }},
     {sMakeId("SPRH"), [] { return static_cast<sObject*>(new sSpriteHandler); }},
     {sMakeId("UFNT"), [] { return static_cast<sObject*>(new sBitmapFont); }},
-    {sMakeId("USTP"), nullptr},  // sPartTable
+    {sMakeId("USTP"), [] { return static_cast<sObject*>(new sPartTable); }},
     {sMakeId("UBOP"), [] { return static_cast<sObject*>(new sBonePainter); }},
     {sMakeId("FXCT"), [] { return static_cast<sObject*>(new sKeySet); }},
     {sMakeId("WFNT"), [] { return static_cast<sObject*>(new sUniFont); }},
@@ -38,7 +39,7 @@ const ClassEntry kBaseClasses[sBASECLASS_COUNT] = {
     {sMakeId("MO3D"), [] { return static_cast<sObject*>(new sModel); }},
     {sMakeId("MAMB"), [] { return static_cast<sObject*>(new sAmbient); }},
     {sMakeId("MLIG"), [] { return static_cast<sObject*>(new sLight); }},
-    {sMakeId("FXST"), nullptr},  // sFxSet
+    {sMakeId("FXST"), [] { return static_cast<sObject*>(new sFxSet); }},
 };
 
 }  // namespace

@@ -149,3 +149,77 @@ class sFxChain {
  private:
   void AddShortcut(sInt dst, sInt src, sU32 color, sU32 flags, sU32 mode);
 };
+
+// ---- billboards and point fields ----
+// Code in base/fx/billboard.cpp.
+struct sBillboardVertex;
+
+constexpr sInt sBILLBOARD_LEVELS = 8;
+constexpr sInt sBILLBOARD_BATCHES = 72;
+constexpr sInt sBILLBOARD_BATCHQUADS = 4096;
+
+class sBillboardSet {
+ public:
+  sBillboardSet() = default;
+  ~sBillboardSet() { Free(); }
+  sBillboardSet(const sBillboardSet&) = delete;
+  sBillboardSet& operator=(const sBillboardSet&) = delete;
+
+  void Init(sInt capacity, sInt buckets, sF32 range, sF32 factor);
+  void CreateTargets(sInt width, sInt height, sInt levels, sInt divisor, sInt layerBase, sInt columns, sInt rows,
+                     sBool flag);
+  // The 2 x levels + 1 band boundaries in buckets for a screen width, the view's zoom and the quad size.
+  void ComputeBands(sF32 screenWidth, sF32 zoomX, sF32 sizeX, sF32 levelScale);
+  void Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, sF32 sizeY, sF32 levelScale, sF32 marginX,
+            sF32 marginY, const sMatrix* matrix = nullptr);
+  void BuildLevels();
+  void Free();
+  sBool HasTexture() const { return Levels > 0 && !Unusable; }
+
+  GSMultiMtrl* Own[2] = {};
+  sTexture* LevelTex[sBILLBOARD_LEVELS] = {};
+  GSMultiMtrl* LevelMtrl[sBILLBOARD_LEVELS] = {};
+  GSMultiMtrl* BandMtrl[2 * sBILLBOARD_LEVELS] = {};
+  sGeometry* Batches[sBILLBOARD_BATCHES] = {};
+  sGeometry* Extra[16] = {};
+  sInt Levels = 0;
+  sInt Divisor = 2;
+  sF32 InvColumns = 1.0f, InvRows = 1.0f;
+  sInt Capacity = 0;
+  sInt Buckets = 0;
+  sF32 Range = 0.0f, Range2 = 0.0f;
+  sF32 Factor = 0.75f;
+  sF32 Nearest = 10000.0f;
+  sInt* BucketHeads = nullptr;  // first entry of each bucket, -1 for none
+  sInt* BucketNext = nullptr;   // per instance: next entry of its bucket
+  sF32* Depths = nullptr;       // per instance
+  sInt Bounds[2 * sBILLBOARD_LEVELS + 1] = {};
+  sInt BoundCount = 0;
+  sBool Unusable = false;
+  sBool HalfAngle = false;
+  sBool OwnerFlag = false;
+  sInt Width0 = 0, Height0 = 0;
+  sBool Ready = false;
+};
+
+class sPointField {
+ public:
+  sPointField() = default;
+  ~sPointField();
+  sPointField(const sPointField&) = delete;
+  sPointField& operator=(const sPointField&) = delete;
+  void Init(sInt count, sBool fine);
+
+  sGeometry* Geo[2] = {};
+  sInt Count = 0;
+  sF32* Points = nullptr;  // x, y, z, speed
+  sInt Drawn = 0;
+};
+
+// A record of two object references and a buffer, as the game's effects keep them.
+struct sObjectPair {
+  sObject* A = nullptr;
+  sObject* B = nullptr;
+  void* Buffer = nullptr;
+};
+void sReleaseObjectPair(sObjectPair* pair);

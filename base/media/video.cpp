@@ -306,6 +306,7 @@ void MoviePlayer::Start() {
     VideoTime = 0.0f;
     LastClock = 0.0f;
     FramesDecoded = 0;
+    BadFrameLogged = false;
     DecodeFrame();
   }
 }
@@ -474,12 +475,20 @@ sBool MoviePlayer::DecodeFrame() {
       if (!NextPacket()) return false;
       continue;
     }
-    theora_decode_packetin(&TheoraDecoder, &packet);
-    yuv_buffer yuv;
-    theora_decode_YUVout(&TheoraDecoder, &yuv);
-    sVERIFY(yuv.y_width == 2 * yuv.uv_width && yuv.y_height == 2 * yuv.uv_height);
-    sVERIFY(yuv.y_width >= sInt(TheoraInfo.frame_width + TheoraInfo.offset_x) &&
-            yuv.y_height >= sInt(TheoraInfo.frame_height + TheoraInfo.offset_y));
+    // Only a picture the decoder produced is converted: a packet that does not decode (or a picture of
+    // another layout) keeps its frame's time, and the frame before stays on screen.
+    yuv_buffer yuv{};
+    const sBool decoded = theora_decode_packetin(&TheoraDecoder, &packet) == 0 &&
+                          theora_decode_YUVout(&TheoraDecoder, &yuv) == 0 && yuv.y && yuv.u && yuv.v &&
+                          yuv.y_width == 2 * yuv.uv_width && yuv.y_height == 2 * yuv.uv_height &&
+                          yuv.y_width >= sInt(TheoraInfo.frame_width + TheoraInfo.offset_x) &&
+                          yuv.y_height >= sInt(TheoraInfo.frame_height + TheoraInfo.offset_y);
+    if (!decoded) {
+      if (!BadFrameLogged) sLog("MoviePlayer: video frame %d does not decode, skipped\n", FramesDecoded);
+      BadFrameLogged = true;
+      FramesDecoded++;
+      continue;
+    }
     Slot& slot = Ring[WriteIndex];
     if (slot.Surface) ConvertFrame(yuv, slot.Surface);
     slot.Time = sF32(double(FramesDecoded) * TheoraInfo.fps_denominator / TheoraInfo.fps_numerator);

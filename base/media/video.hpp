@@ -77,6 +77,7 @@ class MoviePlayer {
   sInt ReadIndex = 0;
   sInt WriteIndex = 1;
   sInt FramesDecoded = 0;
+  sBool BadFrameLogged = false;  // a frame that did not decode was reported (once per start)
   D3DFORMAT Format = D3DFMT_UNKNOWN;
   D3DFORMAT DisplayFormat = D3DFMT_UNKNOWN;
   IDirect3DSurface9* CurrentFrame = nullptr;  // the read slot's surface, not referenced here

@@ -49,6 +49,10 @@ std::vector<DataFile> DataSetFiles(const std::vector<std::string>& endings);
 // every input of a run (the file is rewritten).
 std::string WriteTemp(const uint8_t* data, size_t size, const char* ending);
 
+// The bytes with the checksum of every whole Ogg page in them renewed, so that changes inside pages reach the
+// decoders instead of ending at the page check.
+std::vector<uint8_t> WithOggChecksums(const uint8_t* data, size_t size);
+
 // The log text of the current input (kept only with LARK_FUZZ_VERBOSE=1, else dropped).
 void Log(const char* text);
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <ogg/ogg.h>
+
 #include "base/_types.hpp"
 #include "tools/pakfile.hpp"
 
@@ -111,6 +113,27 @@ std::string WriteTemp(const uint8_t* data, size_t size, const char* ending) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   return path;
+}
+
+std::vector<uint8_t> WithOggChecksums(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out(data, data + size);
+  for (size_t at = 0; at + 27 <= out.size();) {
+    uint8_t* p = out.data() + at;
+    if (p[0] != 'O' || p[1] != 'g' || p[2] != 'g' || p[3] != 'S' || at + 27 + p[26] > out.size()) {
+      at++;
+      continue;
+    }
+    ogg_page page;
+    page.header = p;
+    page.header_len = 27 + p[26];
+    page.body_len = 0;
+    for (int i = 0; i < p[26]; i++) page.body_len += p[27 + i];
+    if (at + size_t(page.header_len + page.body_len) > out.size()) break;
+    page.body = p + page.header_len;
+    ogg_page_checksum_set(&page);
+    at += size_t(page.header_len + page.body_len);
+  }
+  return out;
 }
 
 void Log(const char* text) { QuietLog(text); }

@@ -299,6 +299,24 @@ TEST_F(VideoFixture, DamagedBytesBeforeTheLastPagesLoseNoPage) {
   EXPECT_EQ(video.Player->FramesDecoded, 30);
 }
 
+TEST_F(VideoFixture, AFrameThatDoesNotDecodeIsSkippedAndTheVideoGoesOn) {
+  // The first picture packet is marked as a header packet (checksum renewed): the decoder refuses it.
+  auto pages = GenOggPages(GenEncodeVideo(CountingClip(10, false)));
+  size_t first = 1;
+  while (first < pages.size() && (pages[first][27 + pages[first][26]] & 0x80)) first++;
+  ASSERT_LT(first, pages.size());
+  pages[first][27 + pages[first][26]] |= 0x80;
+  ASSERT_TRUE(video.Open(Write("bad_first.ogg", Join(pages)).c_str(), 0));
+  EXPECT_TRUE(Paint());
+  EXPECT_EQ(Shown(), -1);  // nothing decoded yet: no picture
+  EXPECT_TRUE(log.Contains("MoviePlayer: video frame 0 does not decode, skipped\n")) << log.Text();
+  gNow += 40;
+  Paint();
+  EXPECT_EQ(Shown(), 1);
+  for (int i = 0; i < 20 && Paint(); i++) gNow += 40;
+  EXPECT_EQ(video.Player->FramesDecoded, 10);
+}
+
 TEST_F(VideoFixture, OpenFailuresLogTheReason) {
   const std::vector<uint8_t> good = GenEncodeVideo(CountingClip(5, true));
   auto pages = GenOggPages(good);

@@ -1,0 +1,276 @@
+// Billboard sets: thousands of camera-facing quads sorted by depth into buckets and drawn in distance bands,
+// each band with its level of a render-target texture chain; point fields; object pairs.
+#include "base/_start.hpp"
+#include "base/_util.hpp"
+#include "base/render/device.hpp"
+#include "base/render/frame.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/immediate.hpp"
+#include "base/render/material.hpp"
+#include "base/render/texture.hpp"
+
+namespace {
+
+struct Vertex24 {
+  sF32 x, y, z;
+  sU32 c;
+  sF32 u, v;
+};
+
+}  // namespace
+
+void sBillboardSet::Init(sInt capacity, sInt buckets, sF32 range, sF32 factor) {
+  if (Ready || Unusable) return;
+  Ready = true;
+  Capacity = capacity;
+  Buckets = buckets;
+  Range = Range2 = range;
+  Factor = factor;
+  BucketHeads = new sInt[buckets > 0 ? buckets : 1];
+  BucketNext = new sInt[capacity > 0 ? capacity : 1];
+  Depths = new sF32[capacity > 0 ? capacity : 1];
+  for (sInt i = 0; i < 2; i++) {
+    Own[i] = new GSMultiMtrl;
+    Own[i]->Flags = 120;
+    Own[i]->Mode = 1;
+  }
+  Own[1]->Layer = 17;
+  for (sGeometry*& g : Extra) g = new sGeometry;
+}
+
+void sBillboardSet::CreateTargets(sInt width, sInt height, sInt levels, sInt divisor, sInt layerBase, sInt columns,
+                                  sInt rows, sBool flag) {
+  if (Unusable) return;
+  sVERIFY(levels >= 1 && levels <= sBILLBOARD_LEVELS && divisor >= 1 && columns >= 1 && rows >= 1);
+  Levels = levels;
+  Divisor = divisor;
+  InvColumns = 1.0f / sF32(columns);
+  InvRows = 1.0f / sF32(rows);
+  Width0 = width;
+  Height0 = height;
+  for (sGeometry*& g : Batches)
+    if (!g) g = new sGeometry;
+  sInt w = width, h = height;
+  for (sInt l = 0; l < levels; l++) {
+    sTexture* t = new sTexture;
+    LevelTex[l] = t;
+    if (!CreateRenderTarget(t, w, h, 1, sRTF_SOFTFAIL | sRTF_NOCLAMP)) {
+      Free();
+      Unusable = true;
+      return;
+    }
+    GSMultiMtrl* m = new GSMultiMtrl;
+    m->Mode = 2;
+    m->Flags = 120;
+    m->SetTexture(0, t);
+    m->TexWord[0] = 256;
+    LevelMtrl[l] = m;
+    w /= divisor;
+    h /= divisor;
+  }
+  for (sInt k = 0; k < 2 * levels; k++) {
+    GSMultiMtrl* m = new GSMultiMtrl;
+    m->Layer = 2 * levels - k + layerBase;
+    m->TexWord[0] = m->TexWord[1] = 256;
+    m->Flags = flag ? 0x4101 : 0x4001;
+    if (k == 2 * levels - 1 || k % 2 == 0) {
+      m->Mode = 3;
+      m->SetTexture(0, LevelTex[k / 2]);
+    } else {
+      m->Mode = 25;
+      m->SetTexture(0, LevelTex[k / 2 + 1]);
+      m->SetTexture(1, LevelTex[k / 2]);
+    }
+    BandMtrl[k] = m;
+  }
+}
+
+void sBillboardSet::ComputeBands(sF32 screenWidth, sF32 zoomX, sF32 sizeX, sF32 levelScale) {
+  const sF32 perBucket = sF32(Buckets) / Range;
+  sF32 d = screenWidth * zoomX * sizeX / (sF32(Width0) * InvColumns) * perBucket * levelScale;
+  sInt n = 0;
+  Bounds[n++] = 0;
+  for (sInt l = 1; l < Levels; l++) {
+    Bounds[n++] = sRoundToInt(0.75f * d);
+    Bounds[n++] = sRoundToInt(d);
+    d *= sF32(Divisor);
+  }
+  Bounds[n++] = sRoundToInt(sF32(Buckets) * Factor);
+  Bounds[n++] = Buckets;
+  sVERIFY(n == 2 * Levels + 1);
+  BoundCount = n;
+  for (sInt i = 1; i < n; i++)
+    if (Bounds[i] < Bounds[i - 1] + 1) Bounds[i] = Bounds[i - 1] + 1;
+  for (sInt i = n - 2; i >= 0; i--)
+    if (Bounds[i] > Bounds[i + 1] - 1) Bounds[i] = Bounds[i + 1] - 1;
+}
+
+void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, sF32 sizeY, sF32 levelScale,
+                         sF32 marginX, sF32 marginY, const sMatrix* matrix) {
+  Nearest = 10000.0f;
+  if (Unusable || !Ready || Levels == 0) return;
+  sVERIFY(count <= Capacity);
+  const sViewParams* view = GetCurrentViewMatrix();
+  RECT screen;
+  sGetScreenRect(&screen);
+  ComputeBands(sF32(screen.right - screen.left), view->ZoomX, sizeX, levelScale);
+
+  // Depth along the view direction; buckets hold their instances as linked lists.
+  const sVec3 dir = {view->Rot.m[2][0], view->Rot.m[2][1], view->Rot.m[2][2]};
+  const sVec3 cam = view->Pos;
+  const sF32 perBucket = sF32(Buckets) / Range;
+  for (sInt b = 0; b < Buckets; b++) BucketHeads[b] = -1;
+  for (sInt i = 0; i < count; i++) {
+    sVec3 p = items[i].Pos;
+    if (matrix) {
+      const sMatrix& m = *matrix;
+      p = sVec3{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+    }
+    const sF32 depth = (p.x - cam.x) * dir.x + (p.y - cam.y) * dir.y + (p.z - cam.z) * dir.z;
+    Depths[i] = depth;
+    const sF32 fb = depth * perBucket;
+    if (!(fb >= 0.0f) || fb >= sF32(Buckets)) continue;
+    const sInt b = sInt(fb);
+    BucketNext[i] = BucketHeads[b];
+    BucketHeads[b] = i;
+  }
+
+  // Corner axes: the horizontal right vector and an up vector between upright and camera-facing.
+  sF32 rx = view->Rot.m[0][0], rz = view->Rot.m[0][2];
+  const sF32 rl = sSqrt(rx * rx + rz * rz);
+  if (rl > 0.0f) rx /= rl, rz /= rl;
+  sF32 k = sFabs(dir.y);
+  if (HalfAngle) k *= 0.5f;
+  const sVec3 camUp = {view->Rot.m[1][0], view->Rot.m[1][1], view->Rot.m[1][2]};
+  const sVec3 up = {camUp.x * k, 1.0f - k + camUp.y * k, camUp.z * k};
+  const sF32 hx = sizeX * (1.0f - marginX), hy = sizeY * (1.0f - marginY);
+  const sVec3 R = {rx * hx, 0.0f, rz * hx}, U = {up.x * hy, up.y * hy, up.z * hy};
+
+  sInt batch = 0;
+  const sU8 layer = sDL.Layer;
+  for (sInt band = 2 * Levels - 1; band >= 0; band--) {
+    const sInt b0 = Bounds[band], b1 = Bounds[band + 1];
+    const sBool fade = band % 2 == 1;
+    const sF32 start = sF32(b0) / perBucket, length = sF32(b1 - b0) / perBucket;
+    sInt inBatch = 0;
+    sGeometry* g = nullptr;
+    sBool first = true;
+    for (sInt bucket = b1 - 1; bucket >= b0; bucket--) {
+      for (sInt i = bucket >= 0 && bucket < Buckets ? BucketHeads[bucket] : -1; i >= 0; i = BucketNext[i]) {
+        if (first) {
+          first = false;
+          Nearest = Depths[i];
+        }
+        if (!g) {
+          if (batch >= sBILLBOARD_BATCHES) break;
+          g = Batches[batch++];
+          g->BeginDyn();
+        }
+        const sBillboardVertex& it = items[i];
+        sU32 c = it.Color;
+        if (fade) {
+          sInt a = 255 - sInt((Depths[i] - start) * 256.0f / length);
+          a = a < 0 ? 0 : (a > 255 ? 255 : a);
+          c = (c & 0xFFFFFF) | sU32(a) << 24;
+        }
+        const sVec3& p = it.Pos;
+        const sF32 u0 = it.DU, v0 = it.DV, u1 = it.DU + InvColumns, v1 = it.DV + InvRows;
+        const Vertex24 q[4] = {{p.x - R.x + U.x, p.y - R.y + U.y, p.z - R.z + U.z, c, u0, v0},
+                               {p.x + R.x + U.x, p.y + R.y + U.y, p.z + R.z + U.z, c, u1, v0},
+                               {p.x - R.x - U.x, p.y - R.y - U.y, p.z - R.z - U.z, c, u0, v1},
+                               {p.x + R.x - U.x, p.y + R.y - U.y, p.z + R.z - U.z, c, u1, v1}};
+        g->AddQuads24(q, 1);
+        if (++inBatch == sBILLBOARD_BATCHQUADS) {
+          g->EndDyn();
+          DrawGeometry(g, BandMtrl[band], nullptr, 17);
+          g = nullptr;
+          inBatch = 0;
+        }
+      }
+    }
+    if (g) {
+      g->EndDyn();
+      DrawGeometry(g, BandMtrl[band], nullptr, 17);
+    }
+  }
+  sDL.Layer = layer;
+}
+
+void sBillboardSet::BuildLevels() {
+  if (Unusable || Levels == 0) return;
+  const sU8 layer = sDL.Layer;
+  sDL.Layer = 255;
+  sInt w = Width0, h = Height0;
+  for (sInt l = 1; l < Levels; l++) {
+    w /= Divisor;
+    h /= Divisor;
+    sViewParams params;
+    params.Init();
+    params.ClearFlags = 0;
+    if (!AddView(params, LevelTex[l], nullptr, false)) continue;
+    struct Vertex32 {
+      sF32 x, y, z;
+      sU32 c;
+      sF32 u0, v0, u1, v1;
+    };
+    const sF32 x0 = -0.5f, y0 = -0.5f, x1 = sF32(w) - 0.5f, y1 = sF32(h) - 0.5f;
+    const Vertex32 q[4] = {{x0, y0, 0, 0xFFFFFFFF, 0, 0, 0, 0},
+                           {x1, y0, 0, 0xFFFFFFFF, 1, 0, 1, 0},
+                           {x0, y1, 0, 0xFFFFFFFF, 0, 1, 0, 1},
+                           {x1, y1, 0, 0xFFFFFFFF, 1, 1, 1, 1}};
+    sGeometry* g = Extra[l % 16];
+    g->BeginDyn();
+    g->AddQuads32(q, 1);
+    g->EndDyn();
+    DrawGeometry(g, LevelMtrl[l - 1], nullptr, 2);
+    EndView();
+  }
+  sDL.Layer = layer;
+}
+
+void sBillboardSet::Free() {
+  for (GSMultiMtrl*& m : Own) SafeRelease(m);
+  for (sInt l = 0; l < sBILLBOARD_LEVELS; l++) {
+    if (LevelTex[l]) RemoveRenderTarget(LevelTex[l]);
+    SafeRelease(LevelTex[l]);
+    SafeRelease(LevelMtrl[l]);
+  }
+  for (GSMultiMtrl*& m : BandMtrl) SafeRelease(m);
+  for (sGeometry*& g : Batches) SafeRelease(g);
+  for (sGeometry*& g : Extra) SafeRelease(g);
+  delete[] BucketHeads;
+  delete[] BucketNext;
+  delete[] Depths;
+  BucketHeads = BucketNext = nullptr;
+  Depths = nullptr;
+  Levels = 0;
+}
+
+// ---- point fields ----
+
+sPointField::~sPointField() {
+  for (sGeometry*& g : Geo) SafeRelease(g);
+  delete[] Points;
+}
+
+void sPointField::Init(sInt count, sBool fine) {
+  for (sGeometry*& g : Geo)
+    if (!g) g = new sGeometry;
+  delete[] Points;
+  Count = count > 0 ? count : 0;
+  Points = new sF32[4 * (Count > 0 ? Count : 1)];
+  for (sInt i = 0; i < Count; i++) {
+    for (sInt k = 0; k < 3; k++) Points[4 * i + k] = sF32(sRandomN(65535));
+    Points[4 * i + 3] = fine ? sRandomF(0.001f) + 0.003f : sRandomF(0.004f) + 0.006f;
+  }
+  Drawn = Count;
+}
+
+void sReleaseObjectPair(sObjectPair* pair) {
+  SafeRelease(pair->A);
+  SafeRelease(pair->B);
+  delete[] static_cast<sU8*>(pair->Buffer);
+  pair->Buffer = nullptr;
+}

@@ -1,0 +1,241 @@
+// The trees effect: the forest's instances recoloured, resized and thinned; four tree meshes rendered into
+// the cells of a billboard texture every frame; the billboards drawn in distance bands.
+#include "base/_effect.hpp"
+#include "base/_util.hpp"
+#include "base/render/frame.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/immediate.hpp"
+#include "base/render/material.hpp"
+
+namespace {
+
+sInt Clamp(sInt v, sInt lo, sInt hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+sU32 Channel(sU32 c, sInt shift) { return (c >> shift) & 0xFF; }
+
+// Wraps u into [-1, 1) with period 2 and gives v^3 - v.
+sF32 Wave(sF32 u) {
+  sF32 v = u - 2.0f * sF32(sInt(u * 0.5f));
+  if (v >= 1.0f) v -= 2.0f;
+  if (v < -1.0f) v += 2.0f;
+  return v * v * v - v;
+}
+
+}  // namespace
+
+sF32 sKeepLowBits(sF32 size, sF32 old) {
+  sU32 a, b;
+  sMemCopy(&a, &size, 4);
+  sMemCopy(&b, &old, 4);
+  a = (a & ~0xFFu) | (b & 0xFFu);
+  sF32 r;
+  sMemCopy(&r, &a, 4);
+  return r;
+}
+
+sInt sThinInstances(sBillboardVertex* items, sInt count, sInt keep) {
+  const sInt target = sInt((sS64(keep) * count) >> 16);
+  while (count > target) {
+    const sInt i = sRandomN(count);
+    items[i] = items[count - 1];
+    count--;
+  }
+  return count;
+}
+
+sFxTrees::sFxTrees(const sLightSet* light) {
+  Light.Init();
+  if (light) {
+    Light = *light;
+    Sway_ = true;
+  }
+}
+
+sFxTrees::~sFxTrees() {
+  delete Billboards;
+  SafeRelease(SwayGeometry);
+}
+
+void sFxTrees::Recolour() {
+  sInt lo = 0x7FFFFFFF, hi = -0x7FFFFFFF;
+  for (sInt i = 0; i < InstanceCount; i++) {
+    const sU32 c = Instances[i].Color;
+    const sInt b = sInt(((Channel(c, 16) + 2 * Channel(c, 8)) * 3 + Channel(c, 0)) / 8);
+    lo = b < lo ? b : lo;
+    hi = b > hi ? b : hi;
+  }
+  if (colourMode == 3 && hi < 160) hi = 160;
+  for (sInt i = 0; i < InstanceCount; i++) {
+    sBillboardVertex& it = Instances[i];
+    const sU32 c = it.Color;
+    const sInt r = sInt(Channel(c, 16)), g = sInt(Channel(c, 8)), bl = sInt(Channel(c, 0));
+    const sInt b = ((r + 2 * g) * 3 + bl) / 8;
+    const sF32 size = sRandomF(sizeSpread) + sizeBase;
+    sVec3 pos = it.Pos;
+    pos.y += 0.85f * size;
+    // The brightness's place between the extremes, guarded for a forest of one brightness.
+    const sInt place = hi > lo ? sInt((sS64(b - lo) * 65536) / (hi - lo)) : 0;
+    sU32 col = c;
+    switch (colourMode) {
+      case 0:
+        break;
+      case 1:
+        col = sColorBlend(blendColourB, blendColourA, Clamp((3 * r + 5 * g + 2 * bl) / 8, 0, 255));
+        break;
+      case 2:
+        col = sColorBlend(blendColourB, 0xFF000208, Clamp(place / 512 + 48, 64, 128) - sRandomN(16)) | 0xFF000000;
+        break;
+      case 3:
+        col = sColorBlend(blendColourB, blendColourA, Clamp(place / 256 - sRandomN(16), 4, 160)) | 0xFF000000;
+        break;
+      case 4:
+        col = sColorBlend(blendColourB, blendColourA, sRandomN(256));
+        break;
+      default:
+        break;
+    }
+    const sF32 kept = sKeepLowBits(size, it.Size);
+    it.SetCorner(pos, kept, col, sRandomN(4));
+  }
+}
+
+sBool sFxTrees::Init() {
+  if (keepFraction == 0) return false;
+  InstanceCount = Manager->FindInSets(spawnId, &Instances);
+  if (InstanceCount == 0 || !Instances) return false;
+  if (lightFromIndex) {
+    const sU8* e = Manager->FindSprite(6, lightSelection & 0xFFFF, 17, 1);
+    if (e) {
+      auto word = [&](sInt k) { return sU32(e[4 * k] | e[4 * k + 1] << 8 | e[4 * k + 2] << 16 | sU32(e[4 * k + 3]) << 24); };
+      auto flt = [&](sInt k) {
+        const sU32 w = word(k);
+        sF32 f;
+        sMemCopy(&f, &w, 4);
+        return f;
+      };
+      for (sInt l = 0; l < 4; l++) {
+        const sU32 c = word(4 * l) & 0xFFFFFF;
+        Light.LightColor[l] = c ? c | 0xFF000000 : 0;
+        Light.LightDir[l] = sVec3{flt(4 * l + 1), flt(4 * l + 2), flt(4 * l + 3)};
+      }
+      Light.Ambient = word(16) | 0xFF000000;
+      Light.Prepare();
+    }
+  }
+  Recolour();
+  InstanceCount = sThinInstances(Instances, InstanceCount, keepFraction);
+
+  if (!Billboards) Billboards = new sBillboardSet;
+  Billboards->Init(InstanceCount, 8192, Distance, 0.1f);
+  switch (textureDetail) {
+    case 0:
+      Billboards->CreateTargets(256, 256, 5, 2, TextureParam, 2, 2, TextureFlag != 0);
+      break;
+    case 1:
+      Billboards->CreateTargets(512, 512, 6, 2, TextureParam, 2, 2, TextureFlag != 0);
+      break;
+    case 2:
+      Billboards->CreateTargets(1024, 1024, 7, 2, TextureParam, 2, 2, TextureFlag != 0);
+      break;
+    default:
+      sFatal("FXMAN_TREES: illegal texture detail\n");
+  }
+  for (sInt i = 0; i < 4; i++) {
+    const sU32 id = meshIdBase + 16 * sU32(snowKind) + sU32(i);
+    MeshSlot[i] = Manager->FindMeshSlot(id);
+    if (!MeshSlot[i]) sFatal("FxMan->GetMesh(%05x): mesh not found!\n", id);
+    BoxMin[i] = sVec3{0, 0, 0};
+    BoxMax[i] = sVec3{0, 0, 0};
+    const sFxMeshEntry& e = Manager->MeshEntry(MeshSlot[i]);
+    sBool first = true;
+    for (sPart* p = e.Chain; p; p = p->Next) {
+      if (p->Material) p->Material->Flags &= Sway_ ? ~0x84u : ~0xC0003u;
+      if (!e.Table || p->Box < 0 || p->Box >= e.Table->BoxCount) continue;
+      const sPartBox& b = e.Table->Boxes[p->Box];
+      for (sInt k = 0; k < 3; k++) {
+        sF32* lo = k == 0 ? &BoxMin[i].x : (k == 1 ? &BoxMin[i].y : &BoxMin[i].z);
+        sF32* hi = k == 0 ? &BoxMax[i].x : (k == 1 ? &BoxMax[i].y : &BoxMax[i].z);
+        if (first || b.Min[k] < *lo) *lo = b.Min[k];
+        if (first || b.Max[k] > *hi) *hi = b.Max[k];
+      }
+      first = false;
+    }
+  }
+  if (!SwayGeometry) SwayGeometry = new sGeometry;
+  return true;
+}
+
+sVec3 sFxTrees::Sway(const sVec3& p, sF32 h, sF32 a, const sVec3& w, sF32 s, sInt t, sInt variant) {
+  const sF32 f = 1.0f - 0.2f * sF32(variant);
+  const sVec3 ww = {w.x * f, w.y * f, w.z * f};
+  const sF32 ss = s * f;
+  const sU32 tt = sU32(t) & 0xFFFF;
+  const sF32 ta = sF32((tt * 229) % 131072) / 65536.0f;
+  const sF32 tb = sF32((tt * 104) % 131072) / 65536.0f;
+  const sF32 tc = sF32((tt * 146) % 131072) / 65536.0f;
+  return sVec3{p.x + h * ww.x + ss * a * Wave(p.x * 6.047888f + ta),
+               p.y + h * ww.y - 0.3f * h * ss + ss * a * Wave(p.y * 9.867606f + tb),
+               p.z + h * ww.z + ss * a * Wave(p.z * 5.4112678f + tc)};
+}
+
+void sFxTrees::Draw() {
+  if (!Billboards || !Billboards->HasTexture() || InstanceCount <= 10) return;
+  const sViewParams scene = *Manager->CameraRecord();
+  sViewParams rc = scene;
+  const sVec3 dir = {scene.Rot.m[2][0], scene.Rot.m[2][1], scene.Rot.m[2][2]};
+  rc.Pos = sVec3{-17.0f * dir.x, -17.0f * dir.y + 5.1f, -17.0f * dir.z};
+  rc.ZoomX = rc.ZoomY = 1.0f;
+  rc.Viewport[0] = rc.Viewport[1] = 0.0f;
+  rc.Viewport[2] = rc.Viewport[3] = 1.0f;
+  rc.Fog = 0;
+
+  // Coverage margins from the projected corners of the four boxes (scaled by 0.75).
+  sView probe;
+  probe.Init();
+  probe.SetCameraRecord(rc, nullptr);
+  probe.UpdateMatrices();
+  sF32 ex = 0.0f, ey = 0.0f;
+  for (sInt i = 0; i < 4; i++)
+    for (sInt k = 0; k < 8; k++) {
+      const sVec3 c = {(k & 1 ? BoxMax[i].x : BoxMin[i].x) * 0.75f, (k & 2 ? BoxMax[i].y : BoxMin[i].y) * 0.75f,
+                       (k & 4 ? BoxMax[i].z : BoxMin[i].z) * 0.75f};
+      sVec3 s;
+      if (!probe.Project(c, &s)) continue;
+      ex = sFabs(s.x - 0.5f) > ex ? sFabs(s.x - 0.5f) : ex;
+      ey = sFabs(s.y - 0.5f) > ey ? sFabs(s.y - 0.5f) : ey;
+    }
+  auto margin = [](sF32 e) {
+    sF32 v = 2.0f * e;
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return 1.0f - v;
+  };
+  Margin[0] = margin(ex);
+  Margin[1] = margin(ey);
+  if (Margin[0] > 0.9f) Margin[0] = 0.9f;
+  if (Margin[1] > 0.9f) Margin[1] = 0.9f;
+  rc.ZoomX = 3.0f / (1.0f - Margin[0]);
+  rc.ZoomY = 2.7f / (1.0f - Margin[1]);
+  rc.ClearFlags = 3;
+  rc.ClearColor = 0x00203020;
+
+  for (sInt i = 0; i < 4; i++) {
+    sViewParams cell = rc;
+    cell.Viewport[0] = sF32(i & 2) * 0.25f;
+    cell.Viewport[1] = sF32(i & 1) * 0.5f;
+    cell.Viewport[2] = cell.Viewport[0] + 0.5f;
+    cell.Viewport[3] = cell.Viewport[1] + 0.5f;
+    if (!AddView(cell, Billboards->LevelTex[0], nullptr, false)) continue;
+    Manager->SetCameraRecord(&cell);
+    const sFxMeshEntry& e = Manager->MeshEntry(MeshSlot[i]);
+    if (e.Table) e.Table->DrawChainEx(&Manager->View, e.Chain, lightSelection);
+    EndView();
+  }
+  // The scene's camera record is given back for the effects that follow.
+  Manager->SetCameraRecord(nullptr);
+  Billboards->BuildLevels();
+}
+
+void sFxTrees::Draw2() {
+  if (!Billboards || InstanceCount <= 10 || !sViewIsOpen()) return;
+  Billboards->Draw(Instances, InstanceCount, 7.0f, 7.0f, 2.5f, Margin[0], Margin[1], Placement);
+}

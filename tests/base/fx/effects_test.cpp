@@ -1,0 +1,160 @@
+// The base library's effects without a device: snow physics and spawning, the trees' recolouring, thinning
+// and sway, and the billboard bands.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/_effect.hpp"
+#include "base/_util.hpp"
+#include "base/render/immediate.hpp"
+#include "tests/support/broker_scope.hpp"
+
+namespace {
+
+// A manager whose one effect set holds n spawn points of id 256 around the origin.
+struct Scene {
+  sFxMan m;
+  sFxSet* set = new sFxSet;
+  explicit Scene(sInt n) {
+    set->ACount = n;
+    set->A = new sBillboardVertex[n > 0 ? n : 1];
+    for (sInt i = 0; i < n; i++) set->A[i].SetCorner(sVec3{sF32(i), 0, 0}, 8.0f, 0xFF406080, 0);
+    set->AIndexCount = 1;
+    set->AIndex = new sFxSetIndex[1];
+    set->AIndex[0] = {0, n, 256};
+    m.Sets[m.SetCount++] = set;
+    sViewParams cam;
+    cam.Init();
+    cam.Rot.Identity();
+    cam.Pos = sVec3{0, 0, 50};  // 50 units behind is the origin
+    m.SetCamera(cam);
+  }
+};
+
+TEST(FxSnowCloud, OffWithoutSnowKindAndIdleWithFewSpawnPoints) {
+  lark_test::BrokerScope broker;
+  sFxTrees trees(nullptr);
+  trees.snowKind = 0;
+  sFxSnowCloud off(500, &trees);
+  EXPECT_EQ(off.Count, 0);
+  EXPECT_FALSE(off.Init());
+
+  trees.snowKind = 1;
+  Scene scene(9);
+  sFxSnowCloud* snow = new sFxSnowCloud(500, &trees);
+  scene.m.AddEffectAll(snow);
+  snow->Particles[0].Life = 5;
+  snow->Particles[0].Vel = sVec3{1, 0, 0};
+  scene.m.Wind.Vec = sVec3{10, 0, 0};
+  scene.m.Wind.Speed = 10.0f;
+  snow->Tick(1);
+  EXPECT_EQ(snow->Particles[0].Life, 5);  // nine spawn points: nothing moves
+  EXPECT_EQ(snow->Particles[0].Pos.x, 0.0f);
+}
+
+TEST(FxSnowCloud, ParticleStepAndSpawningAboveSpeedTwo) {
+  lark_test::BrokerScope broker;
+  sFxTrees trees(nullptr);
+  Scene scene(10);
+  sFxSnowCloud* snow = new sFxSnowCloud(500, &trees);
+  scene.m.AddEffectAll(snow);
+  sSnowParticle& p = snow->Particles[7];
+  p.Life = 3;
+  p.Vel = sVec3{0.5f, 0.25f, 0};
+  p.Size = 1.0f;
+  p.Growth = 0.5f;
+  p.SpinRate = 0.01f;
+  scene.m.Wind.Vec = sVec3{2, 0, -1};
+  scene.m.Wind.Speed = 2.0f;  // exactly 2.0: no spawn
+  snow->Tick(1);
+  EXPECT_EQ(p.Pos.x, 0.5f);
+  EXPECT_EQ(p.Vel.x, (0.5f + 2.0f * 0.0002f) * 0.995f);
+  EXPECT_EQ(p.Vel.y, (0.25f - 0.0001f) * 0.995f);
+  EXPECT_EQ(p.Size, 1.5f);
+  EXPECT_EQ(p.Growth, 0.5f * 0.995f);
+  EXPECT_EQ(p.Life, 2);
+  EXPECT_EQ(p.SpinRate, (0.01f + 3.0f * 0.00003f) * 0.995f);
+  EXPECT_EQ(snow->Particles[0].Life, 0);
+  EXPECT_EQ(snow->NextSpawn, 0);
+
+  sSetRandomSeed(1);
+  scene.m.Wind.Speed = 2.5f;
+  snow->Tick(1);
+  EXPECT_EQ(snow->NextSpawn, 300);  // every attempt near the camera spawns three
+  for (sInt i = 0; i < 3; i++) {
+    const sSnowParticle& s = snow->Particles[i];
+    EXPECT_EQ(s.Life, 1000);
+    EXPECT_EQ(s.Size, 0.01f);
+    EXPECT_EQ(s.Vel.x, 2.0f * 0.005f);
+    EXPECT_GE(s.Pos.y, -5.0f);
+    EXPECT_LT(s.Pos.y, 7.0f);
+  }
+  // Spawn points 80 units or more from the point behind the camera give nothing.
+  sViewParams far = *scene.m.CameraRecord();
+  far.Pos = sVec3{0, 0, 130};
+  scene.m.SetCamera(far);
+  snow->Tick(1);
+  EXPECT_EQ(snow->NextSpawn, 300);
+}
+
+TEST(FxTrees, ThinningKeepsTheFractionAndRecolourMode1BlendsByBrightness) {
+  sSetRandomSeed(7);
+  std::vector<sBillboardVertex> v(100);
+  for (sInt i = 0; i < 100; i++) v[size_t(i)].SetCorner(sVec3{sF32(i), 0, 0}, 1.0f, 0xFF000000u + sU32(i), 0);
+  EXPECT_EQ(sThinInstances(v.data(), 100, 0x8000), 50);
+  EXPECT_EQ(sThinInstances(v.data(), 50, 0x10000), 50);
+  EXPECT_EQ(sThinInstances(v.data(), 51, 0x5555), 16);
+
+  sFxTrees trees(nullptr);
+  sBillboardVertex one[1];
+  one[0].SetCorner(sVec3{1, 2, 3}, 1.0f, 0xFF50A0F0, 0);
+  trees.Instances = one;
+  trees.InstanceCount = 1;
+  trees.sizeSpread = 0.0f;
+  trees.sizeBase = 8.0f;
+  trees.Recolour();
+  const sInt w = (3 * 0x50 + 5 * 0xA0 + 2 * 0xF0) / 8;
+  EXPECT_EQ(one[0].Color, sColorBlend(0xFFFFFFFF, 0xFF000000, w));
+  EXPECT_EQ(one[0].Pos.y, 2.0f + 0.85f * 8.0f);
+  EXPECT_EQ(one[0].Size, sKeepLowBits(8.0f, 1.0f));
+}
+
+TEST(FxTrees, SwayOfOneVertexAndVariantThreeTakesFourTenthsOfTheWind) {
+  const sVec3 p = {0, 0, 0};
+  // At the origin with time 0 the flutter waves are w(0) = 0: only bend and sag remain.
+  const sVec3 a = sFxTrees::Sway(p, 2.0f, 1.0f, sVec3{1, 0, 0}, 1.0f, 0, 0);
+  EXPECT_EQ(a.x, 2.0f);
+  EXPECT_EQ(a.y, -0.6f);
+  const sVec3 b = sFxTrees::Sway(p, 2.0f, 1.0f, sVec3{1, 0, 0}, 1.0f, 0, 3);
+  EXPECT_EQ(b.x, 2.0f * (1.0f - 0.2f * 3.0f));
+  // Flutter: x = 0.5 / 6.047888 gives w(0.5) = 0.125 - 0.5.
+  const sVec3 c = sFxTrees::Sway(sVec3{0.5f / 6.047888f, 0, 0}, 0.0f, 2.0f, sVec3{0, 0, 0}, 1.0f, 0, 0);
+  EXPECT_NEAR(c.x - 0.5f / 6.047888f, 2.0f * (0.125f - 0.5f), 1e-6f);
+}
+
+TEST(BillboardSet, BandBoundariesRiseStrictlyAndEndAtTheBucketCount) {
+  sBillboardSet b;
+  b.Buckets = 8192;
+  b.Range = 3072.0f;
+  b.Factor = 0.1f;
+  b.Levels = 5;
+  b.Divisor = 2;
+  b.Width0 = 256;
+  b.InvColumns = 0.5f;
+  b.ComputeBands(800.0f, 1.0f, 7.0f, 2.5f);
+  // d = 800 x 7 / 128 x 8192/3072 x 2.5 = 291.666...
+  const sInt want[11] = {0, 219, 292, 438, 583, 875, 1167, 1750, 2333, 2334, 8192};  // 819 raised past 2333
+  ASSERT_EQ(b.BoundCount, 11);
+  for (sInt i = 0; i < 11; i++) EXPECT_EQ(b.Bounds[i], want[i]) << i;
+}
+
+TEST(BillboardSetDeathTest, TooManyInstancesAreFatal) {
+  sBillboardSet b;
+  b.Ready = true;
+  b.Levels = 1;
+  b.Capacity = 4;
+  sBillboardVertex v[5];
+  EXPECT_DEATH(b.Draw(v, 5, 1, 1, 1, 0, 0), "");
+}
+
+}  // namespace
