@@ -1,4 +1,5 @@
 // The career tables' life cycle and the language switch.
+#include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/menu.hpp"
@@ -79,6 +80,13 @@ void sMenu::SetLanguage(sInt lang) {
     sFatal("Unknown Language!");
   }
   language = lang;
+  // The leagues' cup names: one text per cup from 381 (league 0), 385 (league 1) and 389 (league 2) on.
+  static const sInt kFirstCupText[sLEAGUE_COUNT] = {381, 385, 389};
+  for (sInt l = 0; l < sLEAGUE_COUNT; l++) {
+    sInt ids[sLEAGUE_CUPS];
+    for (sInt c = 0; c < sLEAGUE_CUPS; c++) ids[c] = kFirstCupText[l] + c;
+    sLeagues[l].SetCupNames(ids);
+  }
   // The lobby's names follow the save data's network names.
   if (saveData) {
     sWStrCopy(sTheMain.netName1, saveData->savedNetName1, 16);

@@ -1,8 +1,10 @@
 // The bone painter on the OpenGL device at 800 x 600 with the data set's jumper: 8 jumpers skinned and drawn
 // through callback records, and a crowd of 5,000 figures drawn from 8 poses skinned once per frame (frames
-// per second); evaluation of one pose; the compressor on the figure's whole animation.
+// per second, and the milliseconds of queueing and of executing the draw list); evaluation of one pose; the
+// compressor on the figure's whole animation.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "base/_animation.hpp"
@@ -56,7 +58,9 @@ void BM_JumpersAndCrowdFrame(benchmark::State& state) {
   sView view;
   view.Init();
   sInt t = 0;
+  double queued = 0, executed = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     sViewParams vp;
     vp.Init();
     vp.Pos = {0.0f, 3.0f, -14.0f};
@@ -86,12 +90,19 @@ void BM_JumpersAndCrowdFrame(benchmark::State& state) {
       p->Update(poses[i % 8], &view, 0x1301, false, -1, nullptr);
     }
     EndView();
+    const auto mid = std::chrono::steady_clock::now();
     EndFrame();
+    const auto end = std::chrono::steady_clock::now();
+    queued += std::chrono::duration<double, std::milli>(mid - start).count();
+    executed += std::chrono::duration<double, std::milli>(end - mid).count();
     t += 40;
   }
   for (sBonePose* pose : poses) delete pose;
   sSetLogSink(previous);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  // Evaluating, skinning the poses and queueing, against executing the list (skinning the jumpers, drawing).
+  state.counters["queue_ms"] = queued / double(state.iterations());
+  state.counters["execute_ms"] = executed / double(state.iterations());
 }
 BENCHMARK(BM_JumpersAndCrowdFrame)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,32 +1,44 @@
 // libFuzzer target: packfiles and their two decoders.
 //
 // The first byte picks the reader: 0 and 1 hand the rest to the 'b' and the 'k' decoder (two more bytes give
-// the unpacked size), anything else opens the rest as a packfile and loads every entry its directory names,
+// the unpacked size), each checked against the reference decoder, anything else opens the rest as a packfile and loads every entry its directory names,
 // as a file and as a text.
 // fuzz-options: -max_len=16384
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "base/_file.hpp"
 #include "base/_pack.hpp"
 #include "tests/fuzz/fuzz.hpp"
+#include "tests/support/pack_reference.hpp"
 #include "tools/pakfile.hpp"
 
 namespace {
 
 sU32 Le32(const uint8_t* p) { return sU32(p[0]) | sU32(p[1]) << 8 | sU32(p[2]) << 16 | sU32(p[3]) << 24; }
 
+// Each decoder must give what the bit-by-bit reference gives: result, produced count and produced bytes.
 void Decoders(bool range, const uint8_t* data, size_t size) {
   if (size < 2) return;
   const sInt unpacked = sInt(data[0] | data[1] << 8);
-  std::vector<sU8> packed(data + 2, data + size), out(size_t(unpacked) + 1);
+  const std::vector<sU8> packed(data + 2, data + size);
+  std::vector<sU8> out(static_cast<size_t>(unpacked)), ref(static_cast<size_t>(unpacked));
+  sInt produced, expected;
   if (range) {
     sRangeUnpacker k(sInt(packed.size()), unpacked);
-    k.Run(out.data(), packed.data());
+    lark_ref::RangeUnpacker r(sInt(packed.size()), unpacked);
+    produced = k.Run(out.data(), packed.data());
+    expected = r.Run(ref.data(), packed.data());
+    if (int(k.Result()) != int(r.Result())) __builtin_trap();
   } else {
-    sInt n = unpacked;
-    sUnpackBits(packed.data(), out.data(), sInt(packed.size()), &n);
+    sBitUnpacker b(packed.data(), out.data(), sInt(packed.size()), unpacked);
+    lark_ref::BitUnpacker r(packed.data(), ref.data(), sInt(packed.size()), unpacked);
+    if (b.Run() != r.Run()) __builtin_trap();
+    produced = b.Produced();
+    expected = r.Produced();
   }
+  if (produced != expected || !std::equal(out.begin(), out.begin() + produced, ref.begin())) __builtin_trap();
 }
 
 // The names the directory holds, read the way the game reads them (bounded, or none).

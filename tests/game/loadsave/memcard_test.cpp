@@ -1,6 +1,7 @@
 // The memory-card file: layout of a hand-checked card, round trips, and every bad card reported and kept.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,6 +172,174 @@ TEST_F(Memcard, MissingCardAndFailedWrites) {
   EXPECT_TRUE(log.Contains("Generic save error!"));
   lark_win32::SetWriteFileHook({});
   EXPECT_EQ(File(), old);
+}
+
+}  // namespace
+
+namespace {
+
+// A card put together field by field from the layout, independently of the writers.
+struct Builder {
+  Bytes b;
+  void U8(sU8 v) { b.push_back(v); }
+  void U32(sU32 v) {
+    for (int i = 0; i < 4; i++) b.push_back(sU8(v >> (8 * i)));
+  }
+  void F32(sF32 f) {
+    sU32 v;
+    std::memcpy(&v, &f, 4);
+    U32(v);
+  }
+  void Text(const char16_t* t, int units) {
+    bool end = false;
+    for (int i = 0; i < units; i++) {
+      char16_t c = end || i == units - 1 ? 0 : t[i];
+      end = end || c == 0;
+      U8(sU8(c));
+      U8(sU8(c >> 8));
+    }
+  }
+  void Zeros(size_t n) { b.insert(b.end(), n, 0); }
+};
+
+TEST_F(Memcard, HandAssembledCardReads) {
+  Builder c;
+  c.U32(14);
+  c.U32(0xABCABCAB);  // quiz table
+  c.U32(14);
+  c.U32(10);
+  c.U32(1);
+  for (int i = 0; i < 10; i++) {
+    c.U32(i == 0 ? 7000 : 0);
+    c.Text(i == 0 ? u"Hand" : u"", 40);
+    c.U32(i == 0 ? 31 : 0);
+  }
+  c.U32(0xFEDCBA98);
+  c.U32(41);
+  for (int h = 0; h < 41; h++)
+    for (int k = 0; k < 4; k++) {
+      c.U32(0xABCABCAB);
+      c.U32(14);
+      c.U32(5);
+      c.U32(k % 2 ? 3 : 2);
+      for (int i = 0; i < 5; i++) {
+        for (sF32 v : {1.0f, 2.0f, sF32(h), 100.0f + h + i, 90.0f}) c.F32(v);  // style, points, total, distance, speed
+        c.Text(u"Rec", 40);
+      }
+      c.U32(0xFEDCBA98);
+    }
+  c.U32(0xAA);  // own jumpers
+  for (sU8 v : {1, 0xAA, 0xCC, 1}) c.U8(v);
+  sJumper attrs;
+  attrs.SetDefaults();
+  attrs.SetInt(ATTR_ID, 501);
+  for (int i = 0; i < 10; i++) {
+    c.U32(14);
+    c.U32(0xEEFFDDCC);
+    c.b.insert(c.b.end(), attrs.Attr, attrs.Attr + 824);
+    c.U32(attrs.Crc);
+    c.U8(0);
+    c.U8(0);
+    c.Text(u"Hanna", 32);
+    c.Text(u"Berg", 32);
+    c.Zeros(2);
+    for (int r = 0; r < 3; r++) {
+      for (sF32 v : {sF32(120 + r), 88.0f, 50.0f, 17.5f, 67.5f}) c.F32(v);
+      c.Zeros(4);
+    }
+    c.Zeros(4);
+    c.b.insert(c.b.end(), 3596, 0xAA);  // no career block: the card's filler stays
+    c.U32(0xEEFFDDDD);
+  }
+  c.U32(0xAA);  // career
+  for (sU8 v : {4, 1, 2, 0}) c.U8(v);
+  for (int i = 0; i < 10; i++) c.U32(i == 0 ? 501 : 0xFFFFFFFF);
+  for (int i = 0; i < 64; i++) c.U8(i == 5 ? 0 : 1);
+  c.U32(12);
+  for (int r = 0; r < 72; r++) {
+    for (sU8 v : {1, 0xDE, 0x00, 0xAB}) c.U8(v);
+    for (int k = 0; k < 8; k++) {
+      c.U32(r == 3 && k == 1 ? 501 + 0xF000 : 0xFFFFFFFF);
+      c.F32(r == 3 && k == 1 ? 250.0f : 0.0f);
+      c.U32(0xFFFFFFFF);
+    }
+    for (int s = 0; s < 60; s++) {
+      c.U32(0xFFFFFFFF);
+      c.F32(0.0f);
+    }
+    c.U32(r);  // saved ranking
+  }
+  c.U32(4);
+  c.U32(5);
+  for (int i = 0; i < 10; i++)
+    for (sU32 w : {0u, 0x3F666666u, 0x3F666666u, 0x3F666666u, 0x3F666666u, 1u, 0u, 0u, 0u, 0x3F000000u, 0u,
+                   0x3F800000u, 100u})
+      c.U32(w);
+  c.U32(1);
+  c.U32(2);
+  for (int t = 0; t < 8; t++) {
+    c.F32(50.0f * t);
+    c.U32(7 - t);
+  }
+  c.U32(0xAA);  // options: words 0-32, 34, 33, 35-40, 41 with bit 8, 42
+  for (int w = 0; w < 43; w++) c.U32(w == 16 ? 1 : (w == 41 ? 0x100 : 0));
+  c.U32(0xAA);
+  for (int i = 0; i < 24; i++) c.U8(i == 2);
+  c.U32(0xAA);
+  for (int n = 0; n < 216; n++) {
+    c.Text(u"First", 32);
+    c.Text(n == 215 ? u"Last" : u"", 32);
+  }
+  c.Text(u"Net1", 16);
+  c.Text(u"Net2", 16);
+  c.Text(u"10.0.0.1", 32);
+  ASSERT_EQ(c.b.size(), 203384u);
+
+  Bytes card(kCard, 0xAA);
+  std::memcpy(card.data() + 4, c.b.data(), c.b.size());
+  sU32 crc = sCrc32(card.data() + 4, kCard - 4, 0x4B52414Cu);
+  for (int i = 0; i < 4; i++) card[i] = sU8(crc >> (8 * i));
+  for (int i = 0; i < kCard; i++) card[i] ^= sU8(sMEMCARD_KEY[i % 74] + 128);
+  Store(card);
+
+  SaveWorld w;
+  ASSERT_EQ(w.save->ReadMemcard(), 0);
+  const sSaveData& d = *w.save;
+  auto* q = static_cast<sRecordEntryInt*>(d.quizRecords->GetEntry(0));
+  EXPECT_EQ(q->First, 7000);
+  EXPECT_EQ(q->Second, 31);
+  EXPECT_EQ(std::u16string(q->Name), u"Hand");
+  auto* r = static_cast<sRecordEntryReal*>(d.singlePointsRecords[40]->GetEntry(4));
+  EXPECT_EQ(r->Result.Distance, 144.0f);
+  EXPECT_EQ(r->Result.Total, 40.0f);
+  EXPECT_EQ(r->Result.Style, 1.0f);
+  EXPECT_EQ(d.userJumpers.count, 1);
+  EXPECT_EQ(d.userJumpers.jumpers[9].GetInt(ATTR_ID), 501);
+  EXPECT_EQ(std::u16string(d.userJumpers.jumpers[0].LastName), u"Berg");
+  EXPECT_EQ(d.userJumpers.jumpers[0].Rounds[2].Distance, 122.0f);
+  EXPECT_EQ(d.career.league, &sLeagues[2]);
+  EXPECT_EQ(d.career.header[0], 501);
+  EXPECT_EQ(d.career.flags[5], 0);
+  EXPECT_EQ(d.career.savedDay, 12);
+  EXPECT_EQ(d.career.results[3].jumperId[1], 501);
+  EXPECT_EQ(d.career.results[3].career[1], 1);
+  EXPECT_EQ(d.career.results[3].total[1], 250.0f);
+  EXPECT_EQ(d.career.savedRanking[71], 71);
+  EXPECT_EQ(d.career.careerValue2, 2);
+  EXPECT_EQ(d.career.careerValue5, 5);
+  EXPECT_EQ(d.career.betSlips[9].stakeFraction, 0.5f);
+  EXPECT_EQ(d.career.teams[7].id, 0);
+  EXPECT_EQ(d.options.language, 1);
+  EXPECT_EQ(d.options.rowWord5, 0u);
+  EXPECT_EQ(d.options.value41, 0u);
+  EXPECT_EQ(d.challenges[2], 1);
+  EXPECT_EQ(std::u16string(d.names[215].Last), u"Last");
+  EXPECT_EQ(std::u16string(d.savedHostAddress), u"10.0.0.1");
+  // Written again, the card is the hand-made one byte for byte.
+  ASSERT_EQ(w.save->WriteMemcard(), 0);
+  Bytes again = File();
+  ASSERT_EQ(again.size(), card.size());
+  for (size_t i = 4; i < card.size(); i++) ASSERT_EQ(again[i], card[i]) << "byte " << i;
 }
 
 }  // namespace

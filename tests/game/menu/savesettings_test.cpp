@@ -48,6 +48,9 @@ TEST_F(SaveSettings, ApplySettingsSetsSamplesMusicLanguageAndScreenSize) {
   EXPECT_EQ(sTheMain.musicSlot, 2);
   EXPECT_EQ(sTheMain.musicVolume, 65535);
   EXPECT_EQ(menu->language, 1);
+  EXPECT_EQ(sLeagues[0].cups[0]->nameText, 381);
+  EXPECT_EQ(sLeagues[1].cups[1]->nameText, 386);
+  EXPECT_EQ(sLeagues[2].cups[sLeagues[2].cupCount - 1]->nameText, 389 + sLeagues[2].cupCount - 1);
   EXPECT_EQ(Narrow(sTheMain.netName1), "Host");
   std::ifstream in("res.sav", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
