@@ -7,6 +7,7 @@
 #include "base/render/view.hpp"
 #include "base/_types.hpp"
 #include "game/loadsave.hpp"
+#include "game/menu/careerdata.hpp"
 
 class sSpriteHandler;
 class mFontHandler;
@@ -61,6 +62,21 @@ class sIntroVideo {
   sGeometry* quad = nullptr;
   GSMultiMtrl* material = nullptr;
   sChar fileName[128] = {};
+};
+
+// A menu message record: the layout of a sponsor record (the sponsor offer of the career is one).
+struct sMenuMessage : sSponsor {
+  // Copies the value, the title, the text (each cut to end inside its field) and the final word; the first
+  // byte stays, the flag byte is cleared.
+  void Set(sSponsor record);
+};
+
+// An area record of the menu screens.
+struct sArea {
+  sU32 id = 0;
+  sF32 x = 0, y = 0, width = 0, height = 0;
+  sU32 word1 = 0, word2 = 0;
+  void Set(sU32 id, sF32 x, sF32 y, sF32 width, sF32 height, sU32 word1, sU32 word2);
 };
 
 // File operations of the memory-card switch (a seam, so that tests can make a copy or a delete fail).

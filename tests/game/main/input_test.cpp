@@ -72,3 +72,32 @@ TEST_F(Music, SlotsSwitchTheMusicOnceAndFollowTheSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainRecords, AMenuMessageTakesTheRecordCutToItsFields) {
+  sSponsor offer;
+  offer.empty = 0;
+  offer.taken = 1;
+  offer.Liga = 2;
+  offer.Geld = 1500;
+  for (sChar16& c : offer.Name) c = u'N';
+  for (sChar16& c : offer.Text) c = u'T';  // neither text is terminated
+  sMenuMessage m;
+  m.empty = 7;
+  m.taken = 1;
+  m.Set(offer);
+  EXPECT_EQ(m.empty, 7);
+  EXPECT_EQ(m.taken, 0);
+  EXPECT_EQ(m.Liga, 2);
+  EXPECT_EQ(m.Geld, 1500);
+  EXPECT_EQ(sWStrLen(m.Name), 79);
+  EXPECT_EQ(sWStrLen(m.Text), 511);
+  sArea a;
+  a.Set(5, 1.5f, 2.5f, 100.0f, 40.0f, 9, 11);
+  EXPECT_EQ(a.id, 5u);
+  EXPECT_EQ(a.height, 40.0f);
+  EXPECT_EQ(a.word2, 11u);
+}
+
+}  // namespace
