@@ -214,3 +214,5 @@ class sSaveData {
 
 // Exclusive-or of every byte with (key[i mod keyLength] + 128) mod 256; its own inverse.
 void ScrambleBuffer(sU8* buffer, sInt length, const sChar* key, sInt keyLength);
+
+#include "game/loadsave/leveldata.hpp"

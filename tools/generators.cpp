@@ -4,6 +4,7 @@
 #include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
+#include "tools/gen_hills.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_sprites.hpp"
@@ -31,6 +32,7 @@ const std::vector<Generator>& Generators() {
         "career/waxes.txt"}},
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
+      {"levels", HillLevels, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
       {"sprites", MainSprites},

@@ -1,0 +1,59 @@
+#include "tools/gen_hills.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/_file.hpp"
+#include "game/ligasys.hpp"
+#include "game/physic.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace {
+
+// Every hill of the data set loads from the levels packfile; the queries on it agree with the generator's
+// own shape at the table, the K point and the hill size.
+TEST(GenHills, DataSetHillsAnswerLikeTheirShape) {
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/levels.pak").c_str()));
+  larkdata::DataSet ds(lark_test::SourceDir() + "/data");
+  std::vector<larkdata::HillSpec> hills = larkdata::HillTable(ds);
+  ASSERT_EQ(hills.size(), 41u);
+  sLevelData* level = new sLevelData;
+  for (const larkdata::HillSpec& h : hills) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(level->Load(h.name.c_str(), 0, true));
+    larkdata::HillShape shape = larkdata::MakeHillShape(h);
+    ASSERT_EQ(level->ProfileCount, sInt(shape.profile.size()));
+    EXPECT_FLOAT_EQ(level->KPoint(), h.k);
+    EXPECT_GE(level->CountPaths(0), 1);
+    sPHYSIC phys;
+    phys.Level = level;
+    phys.Init();
+    for (float d : {h.k, std::max(h.size, h.k * 1.05f), 20.0f}) {
+      larkdata::HillPoint p = shape.At(d);
+      sVec3 at = {p.x, 0, 0};
+      EXPECT_NEAR(phys.GroundHeight(at, false), p.y + 0.01f, 0.02f) << d;
+      phys.Pos = at;
+      EXPECT_NEAR(phys.GetProfilePos(), d, 0.01f) << d;
+    }
+    sVec3 k = {shape.At(h.k).x, 0, 0};
+    EXPECT_NEAR(phys.GroundSlope(k), -shape.landingAngle * (65536 / 10500.0f) / (2 * 3.14159265f), 0.01f);
+    sVec3 table = {-shape.tableLength / 2, 0, 0};
+    EXPECT_NEAR(phys.GroundSlope(table), -shape.tableAngle * (65536 / 10500.0f) / (2 * 3.14159265f), 0.01f);
+    EXPECT_NEAR(phys.GroundHeight({0, 0, 0}, false), 0.01f, 1e-4f);
+    // a ski jump: K point well below the edge, the landing steepest near K, a flat outrun
+    sF32 drop = -shape.At(h.k).y;
+    EXPECT_GT(drop, 0.4f * h.k);
+    EXPECT_LT(drop, 0.6f * h.k);
+    EXPECT_NEAR(phys.GroundSlope({level->Profile[level->ProfileCount - 20].x, 0, 0}), 0.0f, 0.01f);
+  }
+  level->Release();
+  sClosePakFiles();
+}
+
+TEST(GenHills, LevelDataIsDeterministic) {
+  larkdata::HillSpec h{"lahti_n_130", 130, 130, 118.5f, 93.6f, larkdata::HillSetting::Night};
+  EXPECT_EQ(larkdata::HillLevelData(h), larkdata::HillLevelData(h));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The hills: every setting of the game's hill table made from its K point and size.
+#include "tools/gen_hills.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "game/ligasys.hpp"
+
+namespace larkdata {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDeg = kPi / 180.0f;
+constexpr uint32_t kLevelVersion = 29;
+
+float Smooth(float u) { return u <= 0 ? 0 : u >= 1 ? 1 : 0.5f - 0.5f * std::cos(kPi * u); }
+float Clamp(float v, float a, float b) { return v < a ? a : v > b ? b : v; }
+
+void U32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+}
+void F32(Bytes& b, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  U32(b, v);
+}
+void Vec(Bytes& b, float x, float y, float z) { F32(b, x), F32(b, y), F32(b, z); }
+
+// A camera track of three channels through the given control points (four per segment), each segment one
+// equal share of the track's time, eased linearly.
+void Track(Bytes& b, const std::vector<HillPoint>& pts) {
+  uint32_t n = uint32_t(pts.size());
+  uint32_t segs = n / 4;
+  U32(b, 2);  // version
+  U32(b, 0);  // kind
+  U32(b, 3);  // channels
+  F32(b, 1.0f);
+  U32(b, n);
+  U32(b, 3);
+  for (const HillPoint& p : pts) Vec(b, p.x, p.y, p.z);
+  float d = 1.0f / float(segs);
+  for (uint32_t i = 0; i < segs; i++) F32(b, 0), F32(b, d / 3), F32(b, 2 * d / 3), F32(b, d);
+  for (uint32_t i = 0; i < segs; i++) {
+    for (int j = 0; j < 4; j++) {
+      float a = float(j) / 3;
+      F32(b, a), F32(b, a + 1.0f / 9), F32(b, a + 2.0f / 9), F32(b, a + 1.0f / 3);
+    }
+  }
+}
+
+// A straight Bezier segment from a to b.
+void Line(std::vector<HillPoint>& pts, HillPoint a, HillPoint b) {
+  for (int i = 0; i < 4; i++) {
+    float t = float(i) / 3;
+    pts.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+  }
+}
+
+void Path(Bytes& b, uint32_t key, uint32_t ms, const std::vector<HillPoint>& pos, const std::vector<HillPoint>& aim) {
+  U32(b, 3);  // version
+  U32(b, key);
+  U32(b, ms);
+  U32(b, 0);  // flags
+  for (int i = 0; i < 8; i++) {
+    const std::vector<HillPoint>* t = i == 0 ? &pos : i == 3 ? &aim : nullptr;
+    U32(b, t ? 1 : 0);
+    if (t) Track(b, *t);
+  }
+}
+
+}  // namespace
+
+HillPoint HillShape::At(float distance) const {
+  size_t j0 = 0;
+  while (j0 < marks.size() && !(marks[j0].x > 0)) j0++;
+  float f = Clamp(distance, 0, float(marks.size() - j0 - 1));
+  size_t i = j0 + size_t(f);
+  if (i + 1 >= marks.size()) return marks.back();
+  float t = f - std::floor(f);
+  const HillPoint &a = marks[i], &c = marks[i + 1];
+  return {a.x + (c.x - a.x) * t, a.y + (c.y - a.y) * t, 0};
+}
+
+HillShape MakeHillShape(const HillSpec& h) {
+  HillShape s;
+  const float k = h.k, hs = std::max(h.size, h.k * 1.05f);
+  const float v0 = h.speed / 3.6f;
+  // landing slope angle at K, table and in-run angles
+  const float beta = (34.5f + 1.5f * Clamp((k - 90) / 135, 0, 1)) * kDeg;
+  const float alpha = 10.5f * kDeg, gamma = 35.0f * kDeg, knoll = 4.0f * kDeg;
+  const float table = 0.25f * v0, curve = 0.14f * h.inrun;
+  const float under = 0.025f * k;  // table edge above the knoll
+  s.tableLength = table;
+  s.tableAngle = alpha;
+  s.landingAngle = beta;
+  const float ds = 0.125f;
+
+  // in-run, walked back from the edge
+  std::vector<HillPoint> inrun;
+  float x = 0, y = 0;
+  for (float u = 0; u <= h.inrun + 1e-3f; u += ds) {
+    int step = int(std::lround(u / ds));
+    if (step % 16 == 0) inrun.push_back({x, y, 1.3f});
+    float th = u < table ? alpha : alpha + (gamma - alpha) * Smooth((u - table) / curve);
+    x -= std::cos(th) * ds;
+    y += std::sin(th) * ds;
+  }
+  s.startX = inrun.back().x + 0.04f * h.inrun;
+  for (size_t i = inrun.size(); i-- > 0;) s.profile.push_back(inrun[i]);
+
+  // landing hill by arc length from the foot of the edge
+  const float sp = 0.6f * k, sl = hs, trans = 0.45f * k, flat = 0.4f * k + 40, counter = 20;
+  const float betaL = beta - 4.5f * kDeg;
+  const float widthK = 6 + 0.08f * k, widthOut = 12 + 0.1f * k;
+  x = 0.3f, y = -under;
+  s.marks.push_back({-1, 0, 0});
+  float end = sl + trans + flat + counter;
+  for (float u = 0; u <= end + 1e-3f; u += ds) {
+    int step = int(std::lround(u / ds));
+    float th, w;
+    if (u < sp) {
+      th = knoll + (beta - knoll) * Smooth(u / sp);
+      w = 3 + (widthK - 3) * Smooth(u / k);
+    } else if (u < k) {
+      th = beta;
+      w = 3 + (widthK - 3) * Smooth(u / k);
+    } else if (u < sl) {
+      th = beta + (betaL - beta) * (u - k) / (sl - k);
+      w = widthK + (widthOut - widthK) * Smooth((u - k) / (sl + trans - k));
+    } else if (u < sl + trans) {
+      th = betaL * (1 - Smooth((u - sl) / trans));
+      w = widthK + (widthOut - widthK) * Smooth((u - k) / (sl + trans - k));
+    } else if (u < sl + trans + flat) {
+      th = 0, w = widthOut;
+    } else {
+      th = -4.0f * kDeg * Smooth((u - sl - trans - flat) / 6), w = widthOut;
+    }
+    if (step % 8 == 0) s.marks.push_back({step == 0 ? 0.0001f : x, y, 0});
+    if (step % 16 == 0) s.profile.push_back({x, y, w});
+    x += std::cos(th) * ds;
+    y -= std::sin(th) * ds;
+  }
+  return s;
+}
+
+Bytes HillLevelData(const HillSpec& h) {
+  HillShape s = MakeHillShape(h);
+  const bool night = h.setting == HillSetting::Night, summer = h.setting == HillSetting::Summer;
+  Bytes b;
+  U32(b, kLevelVersion);
+  for (char c : h.name) U32(b, uint8_t(c));
+  U32(b, 0);
+  U32(b, uint32_t(s.marks.size()));
+  for (const HillPoint& p : s.marks) Vec(b, p.x, p.y, p.z);
+  U32(b, uint32_t(s.profile.size()));
+  for (const HillPoint& p : s.profile) Vec(b, p.x, p.y, p.z);
+  // shades: flat ground lit best
+  size_t shades = (s.profile.size() + 3) & ~size_t(3);
+  for (size_t i = 0; i < shades; i++) {
+    float c = 1;
+    if (i + 1 < s.profile.size()) {
+      const HillPoint &a = s.profile[i], &n = s.profile[i + 1];
+      c = std::cos(std::atan2(a.y - n.y, n.x - a.x));
+    }
+    b.push_back(uint8_t(std::lround(80 + 175 * c * c)));
+  }
+  U32(b, 1);  // hill mode
+  for (int i = 0; i < 22; i++) F32(b, i == 3 ? s.startX : i == 21 ? h.k : i == 20 ? std::max(h.size, h.k * 1.05f) : 0);
+  for (int i = 0; i < 9; i++) U32(b, 0);
+  // light direction and the two light colours
+  if (night) {
+    Vec(b, 0.2f, -1.0f, 0.3f);
+    F32(b, 0.95f), F32(b, 0.92f), F32(b, 0.8f), F32(b, 1);
+    F32(b, 0.12f), F32(b, 0.14f), F32(b, 0.22f), F32(b, 1);
+  } else {
+    Vec(b, -0.45f, -0.8f, 0.4f);
+    F32(b, 1.0f), F32(b, 0.97f), F32(b, 0.9f), F32(b, 1);
+    F32(b, 0.45f), F32(b, 0.5f), F32(b, summer ? 0.45f : 0.6f), F32(b, 1);
+  }
+  // fogs
+  float fc[3] = {0.78f, 0.84f, 0.92f};
+  if (night) fc[0] = 0.05f, fc[1] = 0.06f, fc[2] = 0.1f;
+  if (summer) fc[0] = 0.72f, fc[1] = 0.8f, fc[2] = 0.88f;
+  for (int f = 0; f < 2; f++) Vec(b, fc[0], fc[1], fc[2]), F32(b, f ? 600.0f : 400.0f), F32(b, f ? 2500.0f : 1800.0f);
+  const HillPoint kp = s.At(h.k), out = s.profile[s.profile.size() - 12];
+  // point set 1: crowd places along both sides of the outrun; values are the rows
+  std::vector<HillPoint> crowd;
+  for (int i = 0; i < 24; i++) crowd.push_back({out.x - 30 + 2.5f * float(i % 12), out.y, (i < 12 ? -1 : 1) * (out.z + 4)});
+  U32(b, uint32_t(crowd.size()));
+  for (size_t i = crowd.size(); i-- > 0;) Vec(b, crowd[i].x, crowd[i].y, crowd[i].z);
+  for (size_t i = crowd.size(); i-- > 0;) U32(b, uint32_t(i % 12 / 4));
+  // point sets 2 and 3: flag poles at the K point and the hill size, both sides (stored reversed)
+  const HillPoint hp = s.At(std::max(h.size, h.k * 1.05f));
+  for (const HillPoint& p : {kp, hp}) {
+    U32(b, 2);
+    Vec(b, p.x, p.y, -(p.z + 8.0f + 0.08f * h.k));
+    Vec(b, p.x, p.y, 8.0f + 0.08f * h.k);
+  }
+  for (int t = 0; t < 3; t++) U32(b, 0), U32(b, 0);  // tree kinds: the effect set places the trees
+  for (int i = 0; i < 3; i++) U32(b, 0);             // point sets 4, 5, 6
+  U32(b, 0);                                         // point set 7
+  // key records: key 1 ramp objects (judges' tower beside the K point, the start bar), stored reversed
+  struct Key {
+    uint32_t key;
+    HillPoint p, v;
+  };
+  const Key keys[] = {{1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
+                      {1, {s.startX, s.profile[0].y, 0}, {1, 0, 0}},
+                      {2, {out.x, out.y, 0}, {0, 1, 0}}};
+  U32(b, 3);
+  for (int i = 2; i >= 0; i--) {
+    U32(b, keys[i].key);
+    Vec(b, keys[i].p.x, keys[i].p.y, keys[i].p.z);
+    Vec(b, keys[i].v.x, keys[i].v.y, keys[i].v.z);
+  }
+  Vec(b, kp.x, kp.y, 0);  // scene point
+  // light record: a skipped word, kind, then B, C, D, A, E, F
+  U32(b, 0);
+  U32(b, night ? 1 : 0);
+  const float a = night ? 0.55f : 252 / 255.0f, c = night ? 0.12f : 79 / 255.0f;
+  Vec(b, 1, 1, 1);
+  Vec(b, c, c, night ? c * 1.3f : c);
+  Vec(b, 0, 0, 0);
+  Vec(b, a, a, a);
+  Vec(b, 1.0f, 0.43f, 0.1f);
+  Vec(b, 0.1f, 0.19f, 0.03f);
+  U32(b, 0);  // block records
+  U32(b, 0);  // bar side
+  // camera paths (key 0): a flight down the landing slope and a sweep up from the outrun
+  const HillPoint top = s.profile[0];
+  U32(b, 2);
+  std::vector<HillPoint> pos, aim;
+  Line(pos, {top.x - 20, top.y + 25, 40}, {kp.x, kp.y + 30, 70});
+  Line(pos, {kp.x, kp.y + 30, 70}, {out.x + 40, out.y + 15, 60});
+  Line(aim, {0, 0, 0}, {kp.x, kp.y, 0});
+  Line(aim, {kp.x, kp.y, 0}, {out.x, out.y, 0});
+  Path(b, 0, 9000, pos, aim);
+  pos.clear(), aim.clear();
+  Line(pos, {out.x + 60, out.y + 8, -50}, {kp.x, kp.y + 40, -90});
+  Line(aim, {out.x, out.y, 0}, {0, 0, 0});
+  Path(b, 0, 7000, pos, aim);
+  U32(b, 0xDEADBEEF);
+  return b;
+}
+
+std::vector<HillSpec> HillTable(const DataSet& ds) {
+  const std::string src = "career/hills.txt";
+  Bytes bytes = ds.Source(src);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::vector<HillSpec> hills;
+  for (std::string line; std::getline(in, line);) {
+    size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::vector<std::string> f;
+    std::istringstream cols(line);
+    for (std::string c; std::getline(cols, c, '|');) f.push_back(c);
+    if (f.size() != 6 || hills.size() >= size_t(sHILL_NAMES)) throw DataError(src + ": not the hill table");
+    HillSpec h;
+    h.name = sHillNames[hills.size()];
+    h.size = std::strtof(f[2].c_str(), nullptr);
+    h.speed = std::strtof(f[3].c_str(), nullptr);
+    h.inrun = std::strtof(f[4].c_str(), nullptr);
+    h.k = std::strtof(f[5].c_str(), nullptr);
+    size_t us = h.name.find('_');
+    char kind = us + 1 < h.name.size() ? h.name[us + 1] : 't';
+    h.setting = kind == 'n' ? HillSetting::Night : kind == 's' ? HillSetting::Summer : HillSetting::Day;
+    hills.push_back(h);
+  }
+  if (hills.size() != size_t(sHILL_NAMES)) throw DataError(src + ": the hill table has 41 hills");
+  return hills;
+}
+
+void HillLevels(DataSet& ds) {
+  std::vector<HillSpec> hills = HillTable(ds);
+  for (size_t i = 0; i < hills.size(); i++) {
+    ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_data.exp", HillLevelData(hills[i]));
+    ds.Progress(int(i + 1), int(hills.size()));
+  }
+}
+
+}  // namespace larkdata
