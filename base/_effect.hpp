@@ -391,3 +391,5 @@ class sFxTrees : public sFx {
 sInt sThinInstances(sBillboardVertex* items, sInt count, sInt keep);
 // A size float whose low 8 bits keep those of the old size (they carry per-instance data).
 sF32 sKeepLowBits(sF32 size, sF32 old);
+
+#include "base/fx/audience.hpp"

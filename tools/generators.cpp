@@ -4,6 +4,7 @@
 #include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
+#include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_sound.hpp"
@@ -35,6 +36,7 @@ const std::vector<Generator>& Generators() {
       {"levels", HillLevels, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
+      {"effects", FxFiles},
       {"sprites", MainSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},

@@ -7,6 +7,8 @@
 #   LARK_FUZZ_DIR      build, seed and corpus folder (default build/fuzz)
 #   LARK_FUZZ_ONLY     run only these targets (names without _fuzz, separated by spaces)
 #   LARK_FUZZ_BUILD_JOBS  compile jobs (default: the processors)
+#   LARK_FUZZ_SEED     libFuzzer's random seed (default 1, so that a run of make test on a fresh clone takes
+#                      the same path of inputs every time; 0 lets libFuzzer pick one, for longer hunts)
 # Seeds of a target: tests/fuzz/seeds/NAME/, what its LarkFuzzSeeds() writes (the project's writers and the
 # data set, which is built into $LARK_FUZZ_DIR/data), and the corpus earlier runs kept. Options of a target
 # go on a line "// fuzz-options: -max_len=65536 ..." of its source. Logs: $LARK_FUZZ_DIR/logs/NAME.log;
@@ -17,6 +19,7 @@ out=${LARK_FUZZ_DIR:-$root/build/fuzz}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 seconds=${LARK_FUZZ_SECONDS:-60}
+seed=${LARK_FUZZ_SEED:-1}
 cpus=$(nproc)
 jobs=${LARK_FUZZ_JOBS:-$((cpus < 8 ? cpus : 8))}
 
@@ -63,7 +66,7 @@ run_target() {
   local options
   options=$(sed -n 's|^// fuzz-options:||p' "$root/tests/fuzz/${name}_fuzz.cpp" | tr '\n' ' ')
   # shellcheck disable=SC2086
-  if "$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  if "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -print_final_stats=1 -artifact_prefix="$out/artifacts/$name-" $options "$corpus" "$seeds" \
       > "$out/logs/$name.log" 2>&1; then
     echo "$name: no fault ($(grep -m1 -o 'Done [0-9]* runs' "$out/logs/$name.log" || echo '?'))"
@@ -74,7 +77,7 @@ run_target() {
   fi
 }
 export -f run_target
-export out root seconds
+export out root seconds seed
 if ! printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target {}'; then
   echo "fuzz: faults found"
   exit 1

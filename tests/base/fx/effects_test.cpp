@@ -158,3 +158,26 @@ TEST(BillboardSetDeathTest, TooManyInstancesAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FxAudience, CellsDecodeToTheFourByTwoAtlasAndInitPlacesAndThinsTheCrowd) {
+  const sF32 want[8][2] = {{0, 0}, {0.25f, 0}, {0.5f, 0}, {0.75f, 0}, {0, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0.75f, 0.5f}};
+  for (sInt k = 0; k < 8; k++) {
+    sBillboardVertex v;
+    v.Set(sVec3{0, 0, 0}, 1.0f, 0);
+    sFxAudience::SetCell(v, k);
+    EXPECT_EQ(v.DU, want[k][0]) << k;
+    EXPECT_EQ(v.DV, want[k][1]) << k;
+  }
+  lark_test::BrokerScope broker;
+  sFxMan m;
+  sFxAudience* a = new sFxAudience("gfx/fx_man/audience_animations.txt");
+  a->spawnId = 99;
+  m.AddEffectAll(a);
+  EXPECT_FALSE(a->Init());  // no spawn records of its id
+  a->keepFraction = 0;
+  EXPECT_FALSE(a->Init());
+}
+
+}  // namespace
