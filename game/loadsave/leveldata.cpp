@@ -1,6 +1,8 @@
 #include "game/loadsave/leveldata.hpp"
 
+#include "base/_effect.hpp"
 #include "base/_file.hpp"
+#include "base/render/material.hpp"
 
 namespace {
 
@@ -112,6 +114,18 @@ sBool sLevelData::Load(const sChar* hill, sInt variant, sBool menu) {
   if (!MenuFlag && sTheBroker) {
     SafeRelease(SceneModel);
     SceneModel = sTheBroker->LoadFile(modelName);
+    if (SceneModel && SceneModel->GetClassId() != sCID_USTP) {
+      sLog("scene model <%s> is not a part table\n", modelName);
+      SafeRelease(SceneModel);
+    }
+    if (sPartTable* t = static_cast<sPartTable*>(SceneModel)) {
+      for (sInt i = 0; i < t->PartCount; i++) {
+        GSMultiMtrl* m = t->Parts[i].Material;
+        if (!m || !(m->Flags & 0x80)) continue;
+        sLog("extended light in paintjob %04x\n", t->Parts[i].Id);
+        m->Flags = (m->Flags & ~0x2080u) | 0x1004u;
+      }
+    }
   }
   return ok;
 }
@@ -279,6 +293,14 @@ sBool sLevelData::Parse(sStream& s) {
     return false;
   }
   return true;
+}
+
+void sLevelData::DrawObjects(const sViewParams& params, sU32 pass, sBool careerJumperTurn) {
+  sView view;
+  view.Init();
+  view.SetCameraRecord(params, nullptr);
+  view.UpdateMatrices();
+  if (SceneModel) static_cast<sPartTable*>(SceneModel)->DrawFree(&view, pass, careerJumperTurn ? 0 : 1);
 }
 
 sInt sLevelData::CountObjects(sU32 key) const {

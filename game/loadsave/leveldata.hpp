@@ -6,6 +6,8 @@
 #include "base/_object.hpp"
 #include "game/curvetrack.hpp"
 
+struct sViewParams;
+
 constexpr sInt sLEVEL_MAXPOINTS = 1000;
 constexpr sInt sLEVEL_NAME = 64;
 constexpr sInt sLEVEL_SCENEVALUES = 22;
@@ -61,6 +63,10 @@ class sLevelData : public sObject {
   void Clear();
   void Free() { Clear(); }
 
+  // Draws the scene model with a view made from the parameters; the session says whether a career jumper
+  // is at the jump.
+  void DrawObjects(const sViewParams& params, sU32 pass, sBool careerJumperTurn = false);
+
   sInt CountObjects(sU32 key) const;
   const sLevelKeyRecord* FindNextObject(sU32 key, sInt& index) const;
   sInt CountPaths(sU32 key) const;
@@ -71,7 +77,7 @@ class sLevelData : public sObject {
   sU8 MenuFlag = 0;
   sChar16 Name[sLEVEL_NAME] = {};
   sInt HillMode = 1;
-  sObject* SceneModel = nullptr;
+  sObject* SceneModel = nullptr;  // an sPartTable ("USTP"); a model file of another class is dropped
   sInt MarkCount = 0;
   sInt ProfileCount = 0;
   sVec3 Marks[sLEVEL_MAXPOINTS] = {};

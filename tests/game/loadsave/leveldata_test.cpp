@@ -187,3 +187,73 @@ TEST(LevelData, MissingFileChangesNothing) {
 }
 
 }  // namespace
+
+// Loading by hill name from a packfile: the scene model of the variant, extended-light materials changed,
+// nothing loaded with the menu flag.
+#include "base/_effect.hpp"
+#include "base/_file.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/material.hpp"
+#include "tests/support/broker_scope.hpp"
+#include "tools/gen_hills.hpp"
+#include "tools/objfile.hpp"
+#include "tools/pakfile.hpp"
+
+namespace {
+
+TEST(LevelData, LoadTakesTheVariantsModelAndChangesExtendedLight) {
+  lark_test::BrokerScope broker;
+  broker.AddClass(new sPartTable);
+  broker.AddClass(new GSMultiMtrl);
+  broker.AddClass(new sGeometry);
+  larkdata::Bytes model;
+  {
+    sPartTable* t = new sPartTable;
+    GSMultiMtrl* lit = new GSMultiMtrl;
+    GSMultiMtrl* plain = new GSMultiMtrl;
+    sGeometry* g = new sGeometry;
+    lit->Flags = 0x2081;
+    plain->Flags = 0x2001;
+    sPartBox box{{-1, -1, -1, 0}, {1, 1, 1, 0}};
+    sMatrix m;
+    m.Identity();
+    sPart parts[2];
+    parts[0].Material = lit, parts[0].Geometry = g, parts[0].Id = 0x1234;
+    parts[1].Material = plain, parts[1].Geometry = g, parts[1].Id = 0x55;
+    t->SetContents(1, &box, 1, &m, 2, parts);
+    lit->Release(), plain->Release(), g->Release();
+    model = larkdata::SaveObjectFile(t);
+    t->Release();
+  }
+  larkdata::HillSpec h{"testhill", 120, 130, 115, 92, larkdata::HillSetting::Day};
+  larkdata::Bytes pak;
+  std::string error;
+  ASSERT_TRUE(larkdata::BuildPak({{"gfx/level/testhill_data.exp", larkdata::HillLevelData(h)},
+                                  {"gfx/level/testhill_pch.fin", model}},
+                                 pak, error))
+      << error;
+  lark_test::ScratchDir dir("leveldata_load");
+  ASSERT_TRUE(larkdata::WriteFileAtomic(dir.File("levels.pak"), pak, error)) << error;
+  ASSERT_TRUE(sOpenPakFile(dir.File("levels.pak").c_str()));
+  {
+    lark_test::LogCapture log;
+    sLevelData* d = new sLevelData;
+    ASSERT_TRUE(d->Load("testhill", 1, false));
+    EXPECT_TRUE(log.Contains("dataname <gfx/level/testhill_data.exp>, modelname <gfx/level/testhill_pch.fin>"));
+    EXPECT_TRUE(log.Contains("extended light in paintjob 1234"));
+    EXPECT_FALSE(log.Contains("paintjob 0055"));
+    sPartTable* t = static_cast<sPartTable*>(d->SceneModel);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Parts[0].Material->Flags, 0x1005u);
+    EXPECT_EQ(t->Parts[1].Material->Flags, 0x2001u);
+    // the menu's load reads the data only; a missing variant's model is none
+    EXPECT_TRUE(d->Load("testhill", 0, true));
+    EXPECT_EQ(d->SceneModel, nullptr);
+    EXPECT_TRUE(d->Load("testhill", 2, false));
+    EXPECT_EQ(d->SceneModel, nullptr);
+    d->Release();
+  }
+  sClosePakFiles();
+}
+
+}  // namespace
