@@ -7,6 +7,7 @@
 #include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_screens.hpp"
+#include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_sprites.hpp"
 #include "tools/gen_texts.hpp"
@@ -37,6 +38,7 @@ const std::vector<Generator>& Generators() {
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
       {"effects", FxFiles},
+      {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
