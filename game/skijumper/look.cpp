@@ -3,6 +3,7 @@
 #include "base/_bitmap.hpp"
 #include "base/_file.hpp"
 #include "base/render/texture.hpp"
+#include "game/texpuzzle.hpp"
 
 namespace {
 
@@ -63,6 +64,10 @@ const sSkiJumper::ItemFile sSkiJumper::ItemFiles[sSHOP_KINDS] = {
 };
 
 sSkiJumper::sSkiJumper(sInt variant) {
+  // No equipment shown yet: the first look fills every slot.
+  LookJumper.Clear();
+  for (sInt attr : {ATTR_SUIT, ATTR_SKI, ATTR_HELMET, ATTR_GOGGLES, ATTR_GLOVES, ATTR_BOOTS, ATTR_BINDING, ATTR_MASK})
+    LookJumper.SetInt(attr, -2, 0);
   Tok.SetKeywords(1, sTOKF_HASHCOMMENT);
   Tok.AddKeyword(u";", sSHOP_SEMICOLON);
   for (sInt k = 0; k < sSHOP_KINDS; k++) Items[k] = std::make_unique<sShopItem[]>(size_t(Maximum[k]));
@@ -252,4 +257,94 @@ sBool sSkiJumper::ReadCustomFace(sShopItem& item, sInt part) {
     return ok;
   }
   return false;
+}
+
+// ---- the look ----
+
+void sSkiJumper::SetSlotTexture(sInt kind, sInt item, sInt part, sF32 colour) {
+  sVERIFY(kind >= 0 && kind < sSHOP_KINDS && item >= 0 && item < Maximum[kind] && part >= 0 && part < sSHOP_PARTS);
+  const sShopItem& from = Items[kind][item];
+  sShopItem& cur = Current[kind];
+  const sBitmap* image = from.Image[part] ? from.Image[part]->Bitmap : nullptr;
+  if (!SameText(cur.PartName[part], from.PartName[part]) && !SameText(from.PartName[part], u"-")) {
+    CopyText(cur.PartName[part], from.PartName[part]);
+    if (image) {
+      if (!cur.Composed[part]) cur.Composed[part] = new sBitmap;
+      cur.Composed[part]->Create(image->Format, image->Width, image->Height, image->MipCount);
+    }
+  }
+  sBitmap* dst = cur.Composed[part];
+  if (!image || !dst) return;  // an item without image leaves the composed image as it is
+  sBitmap* src = from.Image[part]->Bitmap;
+  if (colour != 0.0f) {
+    dst->ColorHSV(src, colour, 1.0f, 1.0f, 1.0f);
+  } else {
+    dst->Copy(src);
+  }
+}
+
+sInt sSkiJumper::VenueOfHill(sInt hill) {
+  static const sInt kVenue[41] = {0,  1,  2,  3,  4,  5,  6,  6,  7,  8,  9,  9,  10, 11, 12, 12, 13, 13, 14, 15, 16,
+                                  16, 16, 16, 17, 18, 19, 20, 21, 21, 22, 23, 23, 24, 24, 25, 26, 27, 28, 28, 28};
+  return hill >= 0 && hill < 41 ? kVenue[hill] : 0;
+}
+
+sBool sSkiJumper::ApplyLook(sTexPuzzle* puzzle, sJumper& j, sBool force) {
+  sJumper& l = LookJumper;
+  static const sInt kSlots[][2] = {{ATTR_SUIT, sSHOP_SUIT},       {ATTR_SKI, sSHOP_SKI},
+                                   {ATTR_HELMET, sSHOP_HELMET},   {ATTR_GOGGLES, sSHOP_GOGGLES},
+                                   {ATTR_GLOVES, sSHOP_GLOVES},   {ATTR_BOOTS, sSHOP_BOOTS},
+                                   {ATTR_BINDING, sSHOP_BINDING}, {ATTR_MASK, sSHOP_MASK}};
+  for (const auto& s : kSlots) {
+    const sInt attr = s[0], kind = s[1];
+    sInt index = j.GetInt(attr, 0);
+    sF32 colour = j.GetFloat(attr, 1);
+    sBool differs = force || index != l.GetInt(attr, 0) || colour != l.GetFloat(attr, 1);
+    if (!differs) continue;
+    if (kind == sSHOP_MASK && index == -1) {
+      l.SetInt(attr, index, 0);
+      l.SetFloat(attr, colour, 1);
+      continue;
+    }
+    if (index < 0 || index >= ItemCount[kind]) continue;
+    l.SetInt(attr, index, 0);
+    l.SetFloat(attr, colour, 1);
+    if (kind == sSHOP_MASK && Items[kind][index].PartOffset == -1) continue;
+    SetSlotTexture(kind, index, 0, colour);
+    if (kind == sSHOP_SUIT) SetSlotTexture(kind, index, 1, colour);
+  }
+  // The face: career jumpers choose among every face, the others among the first ten.
+  if ((force || j.GetInt(ATTR_FACE) != l.GetInt(ATTR_FACE)) && ItemCount[sSHOP_FACE] > 0) {
+    sInt faces = j.GetInt(ATTR_CAREER) ? ItemCount[sSHOP_FACE] : sMin(10, ItemCount[sSHOP_FACE]);
+    sInt face = j.GetInt(ATTR_FACE) % faces;
+    if (face < 0) face += faces;
+    l.SetInt(ATTR_FACE, j.GetInt(ATTR_FACE));
+    l.SetInt(ATTR_LOOK77, face, 0);
+    l.SetFloat(ATTR_LOOK77, 0.0f, 1);
+    SetSlotTexture(sSHOP_FACE, face, 0, 0.0f);
+  }
+  const sInt numbers = ItemCount[sSHOP_NUMBER];
+  if ((force || j.GetInt(ATTR_RANKING_POS) != l.GetInt(ATTR_RANKING_POS)) && numbers > 0) {
+    sInt n = j.GetInt(ATTR_RANKING_POS);
+    if (n <= -1) n = 71;
+    if (n > numbers - 1) n = numbers - 1;
+    j.SetInt(ATTR_RANKING_POS, n);
+    l.SetInt(ATTR_RANKING_POS, n);
+    SetSlotTexture(sSHOP_NUMBER, n, 0, 0.0f);
+  }
+  return puzzle->ApplyJumper(Current, l);
+}
+
+sBool sSkiJumper::SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number) {
+  if (number == 0) {
+    if (ItemCount[sSHOP_PLACE] > 29) SetSlotTexture(sSHOP_PLACE, 29, 0, 0.0f);
+    LastVenue = -1;
+  } else if (hill != LastVenue) {
+    sInt venue = VenueOfHill(hill);
+    if (venue < ItemCount[sSHOP_PLACE]) SetSlotTexture(sSHOP_PLACE, venue, 0, 0.0f);
+    LastVenue = hill;
+  }
+  sInt shown = number == -1 ? 1 : number;
+  if (shown >= 0 && shown < ItemCount[sSHOP_NUMBER]) SetSlotTexture(sSHOP_NUMBER, shown, 0, 0.0f);
+  return puzzle->SetNumber(Current, shown, VenueOfHill(hill));
 }

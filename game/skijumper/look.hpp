@@ -7,9 +7,11 @@
 
 #include "base/_object.hpp"
 #include "base/_tokenizer.hpp"
+#include "game/skijumper.hpp"
 
 class sBitmap;
 class sTexture;
+class sTexPuzzle;
 
 // Shop kinds, the index of a kind's table and of its record in sSkiJumper::Current.
 enum sShopKind : sInt {
@@ -75,6 +77,17 @@ class sSkiJumper : public sObject {
   // The same over a text in memory (without byte-order mark).
   sInt ReadItems(const sChar16* text, sShopItem* table, sInt maximum, sInt kind);
   void FreeItems();
+
+  // Copies (colour 0) or recolours one item image into the current record of its kind.
+  void SetSlotTexture(sInt kind, sInt item, sInt part, sF32 colour);
+  // Puts the jumper's equipment, face, mask and start number into the current records and hands them to
+  // the puzzle; the puzzle's answer.
+  sBool ApplyLook(sTexPuzzle* puzzle, sJumper& jumper, sBool force);
+  // The bib: the venue place of hill h and number n (0: place item 29 alone; -1 shows 1).
+  sBool SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number);
+  static sInt VenueOfHill(sInt hill);
+
+  sJumper LookJumper;  // the jumper whose look is shown now
 
   // The catalogue.
   std::unique_ptr<sShopItem[]> Items[sSHOP_KINDS];

@@ -6,6 +6,7 @@
 
 #include "base/render/texture.hpp"
 #include "game/skijumper.hpp"
+#include "game/texpuzzle.hpp"
 #include "tests/game/menu/menu_fixture.hpp"
 #include "tools/gen_shop.hpp"
 
@@ -138,6 +139,37 @@ TEST(ShopCatalogue, TheDataSetsCatalogueLoads) {
   EXPECT_EQ(Narrow(look.Items[sSHOP_PLACE][29].Name), "No venue");
   EXPECT_EQ(look.Items[sSHOP_NUMBER][71].Number, 71);
   EXPECT_EQ(look.SpriteNames, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JumperLook, FaceNumberAndMaskFollowTheJumper) {
+  lark_test::PakFiles pak(lark_test::GeneratedFiles(larkdata::ShopFiles));
+  sSkiJumper look(1);
+  sTexPuzzle puzzle;
+  sJumper j;
+  j.SetDefaults();
+  j.SetInt(ATTR_FACE, 37);
+  j.SetInt(ATTR_RANKING_POS, -1);
+  j.SetInt(ATTR_MASK, -1, 0);
+  j.SetInt(ATTR_SUIT, 4, 0);
+  j.SetFloat(ATTR_SUIT, 0.25f, 1);
+  j.SetInt(ATTR_SKI, 99, 0);  // beyond the catalogue: not taken
+  EXPECT_FALSE(look.ApplyLook(&puzzle, j, true));  // the data set's items have no images yet
+  EXPECT_EQ(look.LookJumper.GetInt(ATTR_LOOK77, 0), 7);
+  EXPECT_EQ(look.LookJumper.GetInt(ATTR_RANKING_POS), 71);
+  EXPECT_EQ(j.GetInt(ATTR_RANKING_POS), 71);
+  EXPECT_EQ(look.LookJumper.GetInt(ATTR_MASK, 0), -1);
+  EXPECT_EQ(look.LookJumper.GetInt(ATTR_SUIT, 0), 4);
+  EXPECT_EQ(look.LookJumper.GetFloat(ATTR_SUIT, 1), 0.25f);
+  EXPECT_NE(look.LookJumper.GetInt(ATTR_SKI, 0), 99);
+  EXPECT_EQ(puzzle.LastKeys[sSHOP_FACE].Item, 7);
+  EXPECT_EQ(puzzle.LastKeys[sSHOP_SUIT].Item, 4);
+  EXPECT_FALSE(look.ApplyLook(&puzzle, j, false));
+  EXPECT_EQ(sSkiJumper::VenueOfHill(40), 28);
+  EXPECT_EQ(sSkiJumper::VenueOfHill(7), 6);
 }
 
 }  // namespace
