@@ -226,3 +226,4 @@ struct sJumper {
 };
 
 static_assert(std::endian::native == std::endian::little, "the jumper record's attribute area is little-endian");
+#include "game/skijumper/look.hpp"

@@ -6,6 +6,7 @@
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
 #include "tools/gen_video.hpp"
 
@@ -34,6 +35,7 @@ const std::vector<Generator>& Generators() {
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
       {"effects", FxFiles},
+      {"shop", ShopFiles, ShopSources()},
   };
   return list;
 }

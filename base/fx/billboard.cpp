@@ -150,6 +150,8 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
 
   sInt batch = 0;
   const sU8 layer = sDL.Layer;
+  sMatrix identity;
+  identity.Identity();
   for (sInt band = 2 * Levels - 1; band >= 0; band--) {
     const sInt b0 = Bounds[band], b1 = Bounds[band + 1];
     const sBool fade = band % 2 == 1;
@@ -184,7 +186,7 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
         g->AddQuads24(q, 1);
         if (++inBatch == sBILLBOARD_BATCHQUADS) {
           g->EndDyn();
-          DrawGeometry(g, BandMtrl[band], nullptr, 17);
+          DrawGeometry(g, BandMtrl[band], &identity, 17);
           g = nullptr;
           inBatch = 0;
         }
@@ -192,7 +194,7 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
     }
     if (g) {
       g->EndDyn();
-      DrawGeometry(g, BandMtrl[band], nullptr, 17);
+      DrawGeometry(g, BandMtrl[band], &identity, 17);
     }
   }
   sDL.Layer = layer;

@@ -1,0 +1,99 @@
+// The jumper look: the shop catalogue (items of eleven kinds read from the catalogue files) and the
+// equipment now shown.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/_object.hpp"
+#include "base/_tokenizer.hpp"
+
+class sTexture;
+
+// Shop kinds, the index of a kind's table and of its record in sSkiJumper::Current.
+enum sShopKind : sInt {
+  sSHOP_SUIT = 0,
+  sSHOP_SKI = 1,
+  sSHOP_HELMET = 2,
+  sSHOP_GOGGLES = 3,
+  sSHOP_GLOVES = 4,
+  sSHOP_BOOTS = 5,
+  sSHOP_BINDING = 6,
+  sSHOP_PLACE = 7,
+  sSHOP_FACE = 8,
+  sSHOP_MASK = 9,
+  sSHOP_NUMBER = 10,
+  sSHOP_KINDS = 11,
+};
+
+constexpr sInt sSHOP_NAME = 40;   // characters of a name with its terminator
+constexpr sInt sSHOP_PARTS = 4;   // image parts of an item
+constexpr sInt sSHOP_SEMICOLON = 10;  // the keyword id of ";" in the catalogue files
+
+struct sShopItem {
+  sInt Number = -1;
+  sChar16 Name[sSHOP_NAME] = {};
+  sF32 Value[3] = {-1.0f, -1.0f, 0.0f};
+  sInt Price = 0, Price2 = 0;
+  sInt Challenge = 0;    // challenge needed, 0 none
+  sInt CareerLevel = 0;  // career level needed
+  sInt PartOffset = 0;   // which variant of the kind's model part is drawn
+  sChar16 PartName[sSHOP_PARTS][sSHOP_NAME] = {};
+  sTexture* Image[sSHOP_PARTS] = {};     // shared, one reference each
+  sTexture* Composed[sSHOP_PARTS] = {};  // the current records' own copies
+  sInt Kind = 0;
+
+  sShopItem() { Reset(); }
+  sShopItem(const sShopItem&) = delete;
+  sShopItem& operator=(const sShopItem&) = delete;
+  ~sShopItem() { Release(); }
+
+  void Reset();    // the empty record (no references are dropped)
+  void Release();  // drops the images' references, then Reset
+};
+
+class sSkiJumper : public sObject {
+ public:
+  // Maximum items per kind.
+  static const sInt Maximum[sSHOP_KINDS];
+  // The catalogue files under "gamedata/shop/" with their kinds, in reading order.
+  struct ItemFile {
+    const sChar* Name;
+    sInt Kind;
+  };
+  static const ItemFile ItemFiles[sSHOP_KINDS];
+
+  // Variant 1 the menu, 2 the game in winter, 3 in summer; 0 loads nothing (the catalogue stays empty).
+  explicit sSkiJumper(sInt variant = 0);
+  ~sSkiJumper() override;
+
+  // Loads the shop sprite set of the variant, its name list and the eleven catalogue files.
+  void LoadShop(sInt variant);
+  // Reads one catalogue file from the packfiles into a table; returns the items read.
+  sInt LoadItemFile(const sChar* name, sShopItem* table, sInt maximum, sInt kind);
+  // The same over a text in memory (without byte-order mark).
+  sInt ReadItems(const sChar16* text, sShopItem* table, sInt maximum, sInt kind);
+  void FreeItems();
+
+  // The catalogue.
+  std::unique_ptr<sShopItem[]> Items[sSHOP_KINDS];
+  sInt ItemCount[sSHOP_KINDS] = {};
+  sShopItem Current[sSHOP_KINDS];
+  sInt LastVenue = -1;
+  sInt CustomFaceCount = 0;
+
+  // While the catalogue files are read: the shop sprite names ("gfx/shopsprite.txt", one a line) and the
+  // texture of each sprite material (index = line), references held by the sprite set.
+  const sChar* SpriteNames = nullptr;
+  std::vector<sTexture*> SpriteTextures;
+
+ private:
+  sTexture* SpriteTexture(const sChar16* name);
+  sBool ReadCustomFace(sShopItem& item, sInt part);
+  void ExpectToken(sInt type);
+
+  sTokenizerW Tok;
+  struct sDirEntry* FaceList = nullptr;
+  sInt FacePos = 0;
+  const sChar* FileName = "";
+};
