@@ -40,3 +40,84 @@ struct sCompetitionSetup {
   sCUP* cup = nullptr;
   sLEAGUE* league = nullptr;
 };
+
+// ---- the 800 x 600 layout on the screen ----
+
+// The x scale and x offset with which every 2D layer places the 800 x 600 layout on the screen.
+struct sViewAspect {
+  sF32 scale = 1.0f;
+  sF32 offset = 0.0f;
+};
+extern sViewAspect viewAspect;
+// The layout's virtual width for an aspect mode (1: 800, 2: 750, 3: 1066, 4: 960, else the screen's ratio).
+sInt sVirtualWidth(sInt mode, sInt screenWidth, sInt screenHeight);
+// Computes viewAspect for the mode on the current screen and sets the renderer's aspect.
+void CalcViewAspect(sInt mode);
+// The same for a given screen height, without the renderer (the part tests check).
+sViewAspect sComputeViewAspect(sInt mode, sInt screenWidth, sInt screenHeight, sF32* rendererAspect);
+
+// ---- competition conditions ----
+
+// Six values drawn at random for a competition.
+struct sConditions {
+  sF32 c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0;
+  void Randomize();
+  void Apply(sCompetitionSetup& setup) const;
+};
+
+// ---- the game session's step and key handling ----
+
+// A module of the game session that takes its steps and keys: camera, jump physics, HUD, effects, effect
+// manager. The modules join the session as they are built; a missing one is skipped.
+class sGameModule {
+ public:
+  virtual ~sGameModule() = default;
+  virtual void OnTick(sInt, sInt) {}
+  virtual void OnKey(sU32) {}
+};
+// The HUD, which also opens the in-game menu.
+class sGameCockpit : public sGameModule {
+ public:
+  virtual void OpenMenu(sInt page) = 0;
+};
+
+constexpr sInt sGAME_EVENT_SLOTS = 8;
+constexpr sInt sGAME_EVENT_ENTRIES = 16;
+
+struct sGameEventSlot {
+  sInt count = 0;
+  sInt timers[sGAME_EVENT_ENTRIES] = {};
+};
+
+class sGame {
+ public:
+  virtual ~sGame() = default;
+  // One fixed step: the modules in their order, then the state change, the in-game menu, the timers.
+  void OnTick(sInt time, sInt step);
+  // One input code: the view key, the keyboard's pad bytes, Escape; then every module gets the code.
+  void OnKey(sU32 code);
+  // The next slot 2-7 after the current one that has entries, or 0 after six tries.
+  sInt NextActiveSlot() const;
+  // The session's own parts (its state machine and random timers) join here.
+  virtual void UpdateRandomTimers(sInt) {}
+  virtual void RunStateChange() {}
+
+  sU8 inMenu = 0;
+  sGameModule* camera = nullptr;
+  sGameModule* physic = nullptr;
+  sGameCockpit* cockpit = nullptr;
+  sGameModule* effect = nullptr;
+  sGameModule* fxMan = nullptr;
+  sCompetitionSetup* setup = nullptr;
+  sInt state = 0;
+  sJumper* currentJumper = nullptr;
+  sInt viewChoice = 0;
+  sInt activeView = 0;
+  sU8 viewLock = 0;
+  sU8 simulating = 0;
+  sInt effectTimer = 0;
+  sU8 effectTimerOn = 0;
+  sInt eventSlot = 2;
+  sGameEventSlot eventSlots[sGAME_EVENT_SLOTS];
+  sInt counters[3] = {};
+};

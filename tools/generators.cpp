@@ -6,8 +6,11 @@
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
+#include "tools/gen_sprites.hpp"
+#include "tools/gen_texts.hpp"
 #include "tools/gen_video.hpp"
 
 namespace larkdata {
@@ -36,6 +39,9 @@ const std::vector<Generator>& Generators() {
       {"figures", Figures},
       {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
+      {"sprites", MainSprites},
+      {"texts", IngameTexts, {"texts/ingame.txt"}},
+      {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };
   return list;
 }

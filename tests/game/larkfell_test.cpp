@@ -1,8 +1,11 @@
-// The larkfell program runs headless: it opens its window, runs frames and quits cleanly.
+// The larkfell program runs headless on the free data set: start-up, the intro videos, the loading screen, the
+// menu flow, screenshots, and a clean exit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -15,14 +18,19 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs the program in a folder of its own, with a registry and user folders of its own, and ends it when it
-// hangs (exit code 124 then).
-ProgramRun RunLarkfell(const std::string& args) {
-  lark_test::ScratchDir dir("larkfell_run");
+// Runs the program in a folder of its own that holds the data set's files (as links), with a registry, user
+// folders and a temporary folder of its own, and ends it when it hangs (exit code 124 then).
+ProgramRun RunLarkfell(const lark_test::ScratchDir& dir, const std::string& args, const std::string& env = "") {
   const char* build = std::getenv("LARK_BUILD_DIR");
+  for (const auto& e : std::filesystem::directory_iterator(lark_test::DataSetDir())) {
+    std::filesystem::path link = std::filesystem::path(dir.Path()) / e.path().filename();
+    std::error_code ec;
+    if (!std::filesystem::exists(link)) std::filesystem::create_symlink(std::filesystem::absolute(e.path()), link, ec);
+  }
+  std::filesystem::create_directories(dir.File("tmp"));
   std::string cmd = "cd '" + dir.Path() + "' && LARK_REGISTRY='" + dir.File("registry.ini") + "' XDG_DATA_HOME='" +
-                    dir.File("data") + "' timeout -k 5 120 '" + std::string(build ? build : ".") + "/larkfell' " +
-                    args + " 2>&1";
+                    dir.File("data") + "' TMPDIR='" + dir.File("tmp") + "' LARK_AUDIO_SINK=null " + env +
+                    " timeout -k 5 240 '" + std::string(build ? build : ".") + "/larkfell' " + args + " 2>&1";
   ProgramRun r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -45,14 +53,42 @@ bool InOrder(const std::string& output, std::initializer_list<const char*> lines
   return true;
 }
 
-TEST(Larkfell, RunsFramesHeadlessAndQuits) {
-  ProgramRun r = RunLarkfell("-frames 200");
+uint32_t U32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreenshot) {
+  lark_test::ScratchDir dir("larkfell_run");
+  {
+    // Escape skips each video; the print-screen key takes a screenshot whatever runs.
+    std::ofstream script(dir.File("input.txt"));
+    script << "300 key down ESCAPE\n320 key up ESCAPE\n700 key down ESCAPE\n720 key up ESCAPE\n"
+              "1100 key down ESCAPE\n1120 key up ESCAPE\n1500 key down SYSRQ\n1520 key up SYSRQ\n";
+  }
+  ProgramRun r = RunLarkfell(dir, "-frames 1500", "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_TRUE(InOrder(r.output, {"Current CPU ", "Shell Parameters\n", "  -frames 200\n", "WM_ACTIVATE 1\n", "-> pause 0\n",
-                                 "larkfell: 200 frames", "SoundThread killed!\n"}))
+  EXPECT_TRUE(InOrder(r.output, {"Current CPU ", "Shell Parameters\n", "  -frames 1500\n",
+                                 "Command line switch '-m' not used, using standard 'memcard.raw'.\n",
+                                 "WM_ACTIVATE 1\n", "intro video intro_quandrel_pc.ogg\n", "ogg file loaded\n",
+                                 "intro video intro_kelvo_pc.ogg\n", "ogg file loaded\n",
+                                 "intro video larkfell_en_pc.ogg\n", "ogg file loaded\n", "Menu->OnInit....\n",
+                                 "PBarOFF: 3.0000 / 16.0000 ticks\n", "larkfell: 1500 frames",
+                                 "SoundThread killed!\n"}))
       << r.output;
+  EXPECT_NE(r.output.find("saved file c:\\temp\\ski0000.bmp, result 1\n"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("forgotten Fonts"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("unreleased objects"), std::string::npos) << r.output;
+
+  // The screenshot: a BMP of the 800 x 600 window.
+  std::ifstream shot(dir.File("tmp/ski0000.bmp"), std::ios::binary);
+  ASSERT_TRUE(shot.good());
+  std::string bmp((std::istreambuf_iterator<char>(shot)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(U32(bmp, 18), 800u);
+  EXPECT_EQ(U32(bmp, 22), 600u);
+  EXPECT_GE(bmp.size(), 54u + 800u * 600u * 3u);
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ TEST(CompetitionStart, KeepsTheStartListAndRequestsTheGame) {
   sJumper a, b;
   menu->setup.starters[0] = &a;
   menu->setup.starters[71] = &b;
-  sTheMain.requestedFlow = FLOW_NONE;
+  sTheMain.flowRequest = FLOW_NONE;
   menu->StartCompetition();
   EXPECT_EQ(menu->starterCopy[0], &a);
   EXPECT_EQ(menu->starterCopy[71], &b);
   EXPECT_EQ(menu->starterCopy[1], nullptr);
   EXPECT_EQ(menu->competitionStarted, 1);
-  EXPECT_EQ(sTheMain.requestedFlow, FLOW_GAME);
+  EXPECT_EQ(sTheMain.flowRequest, FLOW_GAME);
 }
 
 TEST(StarterLookup, MatchesIdAndCareerFlag) {

@@ -1,0 +1,43 @@
+// The in-game text tables: every visible text is an id into the current table of 16-bit texts.
+#pragma once
+
+#include "base/_types.hpp"
+
+constexpr sInt sTEXT_COUNT = 1829;
+
+// Ids of the texts the application object draws.
+constexpr sInt sTXT_LOADING = 14;          // the loading screen's text
+constexpr sInt sTXT_HILL_COUNTRY = 38;     // hill panel labels: country, hill size, record, record holder
+constexpr sInt sTXT_HILL_SIZE = 39;
+constexpr sInt sTXT_HILL_RECORD = 40;
+constexpr sInt sTXT_HILL_HOLDER = 41;
+constexpr sInt sTXT_COMPETITION_OF = 42;   // "%d of %d": a competition's number and the cup's count
+constexpr sInt sTXT_SIMULATING = 211;      // shown while jumps are simulated
+constexpr sInt sTXT_NATION = 784;          // + nation 0-17: the nation's name
+constexpr sInt sTXT_NET_NAME1 = 1798;      // the options' two network names at start-up
+constexpr sInt sTXT_NET_NAME2 = 1799;
+// Every id the code asks for; the data set has a text for each (a test checks it). Add an id here when code
+// starts to draw it.
+constexpr sInt sTextIdsUsed[] = {
+    sTXT_LOADING, sTXT_HILL_COUNTRY, sTXT_HILL_SIZE, sTXT_HILL_RECORD, sTXT_HILL_HOLDER, sTXT_COMPETITION_OF,
+    sTXT_SIMULATING, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
+    sTXT_NET_NAME1, sTXT_NET_NAME2};
+
+// Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
+// text, so callers may read any entry of a loaded table.
+extern sChar16** textTableA;
+extern sChar16** textTableB;
+extern sChar16** textTable;
+
+// A new table filled from the file of a language (0 German, 1 English, 2 Polish, else German).
+sChar16** LoadTextTable(sInt language);
+// The table from a text in memory: UTF-16 after its byte-order mark, ending with a zero unit.
+sChar16** ParseTextTable(const sChar16* text);
+// Both tables from the Polish file.
+void LoadTexts();
+// 1 makes table A current, 0 and 2 table B; any other number is fatal.
+void SetTextLanguage(sInt language);
+// Frees both tables and clears their pointers and the current one.
+void FreeTexts();
+// Entry n of the current table, an empty text when there is no table or n lies outside it.
+const sChar16* sGetText(sInt n);

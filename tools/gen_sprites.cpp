@@ -1,0 +1,161 @@
+// The main and table sprite sets of the free data set, drawn from code.
+#include "tools/gen_sprites.hpp"
+
+#include <cmath>
+#include <functional>
+
+#include "base/_bitmap.hpp"
+#include "tools/dataset.hpp"
+#include "tools/objfile.hpp"
+
+namespace larkdata {
+
+namespace {
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+// A picture whose pixels a function gives as (alpha, red, green, blue) in 0..1.
+struct Argb {
+  float a, r, g, b;
+};
+sBitmap* Paint(int w, int h, const std::function<Argb(float x, float y)>& f) {
+  sBitmap* b = new sBitmap;
+  b->Create(sBF_ARGB8888, w, h, 1);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      // Four samples a pixel for smooth edges.
+      float a = 0, r = 0, g = 0, bl = 0;
+      for (int s = 0; s < 4; s++) {
+        Argb c = f(float(x) + 0.25f + 0.5f * float(s & 1), float(y) + 0.25f + 0.5f * float(s >> 1));
+        a += c.a / 4.0f, r += c.r * c.a / 4.0f, g += c.g * c.a / 4.0f, bl += c.b * c.a / 4.0f;
+      }
+      if (a > 0.0f) r /= a, g /= a, bl /= a;
+      sU8* p = b->Pixels + size_t(y) * size_t(b->Pitch) + size_t(x) * 4;
+      p[0] = sU8(std::lround(Clamp01(bl) * 255.0f));
+      p[1] = sU8(std::lround(Clamp01(g) * 255.0f));
+      p[2] = sU8(std::lround(Clamp01(r) * 255.0f));
+      p[3] = sU8(std::lround(Clamp01(a) * 255.0f));
+    }
+  return b;
+}
+
+// Signed distance to a rounded rectangle centred in a w x h picture.
+float RoundBox(float x, float y, float w, float h, float inset, float radius) {
+  float hx = w / 2.0f - inset - radius, hy = h / 2.0f - inset - radius;
+  float dx = std::fabs(x - w / 2.0f) - hx, dy = std::fabs(y - h / 2.0f) - hy;
+  float ox = dx > 0 ? dx : 0, oy = dy > 0 ? dy : 0;
+  return std::sqrt(ox * ox + oy * oy) + std::fmin(std::fmax(dx, dy), 0.0f) - radius;
+}
+
+// Whether the point lies inside the triangle a, b, c.
+bool InTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
+  auto side = [](float x0, float y0, float x1, float y1, float x, float y) {
+    return (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
+  };
+  float d1 = side(ax, ay, bx, by, px, py), d2 = side(bx, by, cx, cy, px, py), d3 = side(cx, cy, ax, ay, px, py);
+  return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+// The cursor: a white arrow with a dark outline and a soft shadow, its point at the top left.
+Argb Cursor(float x, float y) {
+  const float ax = 2, ay = 2, bx = 2, by = 26, cx = 19, cy = 19;
+  if (InTriangle(x, y, ax + 1.5f, ay + 3.0f, bx + 1.5f, by - 3.0f, cx - 3.0f, cy - 1.0f)) {
+    float t = (y - 2.0f) / 24.0f;
+    return {1, 1.0f - 0.15f * t, 1.0f - 0.1f * t, 1.0f};
+  }
+  if (InTriangle(x, y, ax, ay, bx, by, cx, cy)) return {1, 0.08f, 0.12f, 0.22f};
+  if (InTriangle(x - 1.5f, y - 2.0f, ax, ay, bx, by, cx, cy)) return {0.35f, 0, 0, 0};
+  return {0, 0, 0, 0};
+}
+
+SpritePicture Sprite(sBitmap* bitmap, sU32 mode = 3) {
+  SpritePicture p;
+  p.bitmap = bitmap;
+  p.mode = mode;
+  return p;
+}
+
+Bytes Sheet(std::vector<SpritePicture> pictures, sInt maxSprites) {
+  Bytes file;
+  try {
+    file = WriteSpriteSheet(pictures, maxSprites);
+  } catch (...) {
+    for (auto& p : pictures) p.bitmap->Release();
+    throw;
+  }
+  for (auto& p : pictures) p.bitmap->Release();
+  return file;
+}
+
+}  // namespace
+
+Bytes MakeMainSprites() {
+  ObjectBroker broker;
+  std::vector<SpritePicture> pictures;
+  pictures.push_back(Sprite(Paint(32, 32, Cursor)));
+  // 1: plain white (flashes, bars, fills).
+  pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));
+  // 2: a frame with a light inner glow.
+  pictures.push_back(Sprite(Paint(64, 64, [](float x, float y) {
+    float d = RoundBox(x, y, 64, 64, 1, 10);
+    float edge = Clamp01(1.0f - std::fabs(d + 2.0f) / 2.0f);
+    float inside = d < 0 ? 0.35f * Clamp01(-d / 20.0f) : 0.0f;
+    return Argb{Clamp01(edge + inside), 1, 1, 1};
+  })));
+  // 3: the empty segment of the loading bar: a rounded cell, a bright rim around a faint inside.
+  pictures.push_back(Sprite(Paint(32, 32, [](float x, float y) {
+    float d = RoundBox(x, y, 32, 32, 3, 7);
+    float rim = Clamp01(1.2f - std::fabs(d + 1.5f));
+    float inside = d < -1.5f ? 0.28f : 0.0f;
+    float shadow = Clamp01(0.6f - RoundBox(x, y - 1.5f, 32, 32, 2, 8) / 2.0f) * 0.25f;
+    float a = Clamp01(rim + inside + (rim + inside < 0.01f ? shadow : 0.0f));
+    return Argb{a, rim > 0 ? 0.75f : 1.0f, rim > 0 ? 0.75f : 1.0f, rim > 0 ? 0.75f : 1.0f};
+  })));
+  // 4: the full segment: a glossy filled cell (tinted by the bar's colour), lighter at the top.
+  pictures.push_back(Sprite(Paint(32, 32, [](float x, float y) {
+    float d = RoundBox(x, y, 32, 32, 5, 5);
+    float a = Clamp01(0.5f - d);
+    float light = 0.78f + 0.22f * Clamp01(1.0f - (y - 5.0f) / 10.0f);
+    float gloss = y < 14.0f && d < -2.0f ? 0.2f : 0.0f;
+    return Argb{a, Clamp01(light + gloss), Clamp01(light + gloss), Clamp01(light + gloss)};
+  })));
+  return Sheet(std::move(pictures), 4096);
+}
+
+Bytes MakeTableSprites() {
+  ObjectBroker broker;
+  std::vector<SpritePicture> pictures;
+  // 0: a table row, light with a fine line at its foot.
+  pictures.push_back(Sprite(Paint(64, 32, [](float, float y) {
+    float line = y > 30.0f ? 0.5f : 0.0f;
+    return Argb{0.8f, 0.93f - line, 0.95f - line, 1.0f - line * 0.6f};
+  })));
+  // 1: the table's background: a deep blue gradient.
+  pictures.push_back(Sprite(Paint(64, 64, [](float, float y) {
+    float t = y / 64.0f;
+    return Argb{0.85f, 0.06f + 0.08f * t, 0.14f + 0.12f * t, 0.3f + 0.2f * t};
+  })));
+  // 2: the header bar: orange with a gloss.
+  pictures.push_back(Sprite(Paint(64, 32, [](float, float y) {
+    float gloss = y < 14.0f ? 0.12f : 0.0f;
+    return Argb{1, 0.93f + gloss * 0.5f, 0.40f + gloss, 0.14f + gloss};
+  })));
+  // 3: a frame corner (a quarter of a rounded frame).
+  pictures.push_back(Sprite(Paint(32, 32, [](float x, float y) {
+    float d = std::sqrt((x - 32) * (x - 32) + (y - 32) * (y - 32));
+    return Argb{Clamp01(1.5f - std::fabs(d - 26.0f)), 1, 1, 1};
+  })));
+  // 4: a frame edge.
+  pictures.push_back(Sprite(Paint(32, 32, [](float, float y) { return Argb{Clamp01(1.5f - std::fabs(y - 6.0f)), 1, 1, 1}; })));
+  // 5 and 6: plain white (the table makes them untextured).
+  pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));
+  pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));
+  return Sheet(std::move(pictures), 4096);
+}
+
+void MainSprites(DataSet& ds) {
+  ds.Add(Pack::Main, "gfx/mainsprite_pch.fin", MakeMainSprites());
+  ds.Add(Pack::Main, "gfx/menu/tablesprite_pch.fin", MakeTableSprites());
+}
+
+}  // namespace larkdata
