@@ -4,8 +4,9 @@
 
 #include "base/_object.hpp"
 
+class sBitmap;
 class sTexture;
-class sJumper;
+struct sJumper;
 struct sShopItem;
 
 // Token kinds of sSimpleTokenizer.
@@ -56,6 +57,18 @@ class sTexPuzzle : public sObject {
   // The same over a text in memory; name is for messages.
   void ReadCoordinates(const sChar* text, const sChar* name);
 
+  // Makes t the texture painted into (one more reference) and forgets what was painted; returns t.
+  sTexture* Attach(sTexture* t);
+  void ReleaseTexture();
+  // Paints the jumper's equipment (items: the look's current records by kind); true when anything changed.
+  // Uploads the texture once when it did.
+  sBool ApplyJumper(const sShopItem* items, const sJumper& jumper);
+  // Paints one kind's rectangle when its key or colour changed (or when forced); does not upload.
+  sBool SetSlot(const sShopItem* items, sInt kind, sInt key, sF32 colour, sBool force);
+  sBool SetPlaceSlot(const sShopItem* items, sInt venue, sBool force);
+  // Puts a start number on the bib (0: the place alone).
+  sBool SetNumber(const sShopItem* items, sInt number, sInt venue);
+
   struct Key {
     sInt Item = -1;
     sF32 Colour = 0.0f;
@@ -67,4 +80,6 @@ class sTexPuzzle : public sObject {
 
  private:
   void ReadEntries(sSimpleTokenizer& tok, const sChar* name);
+  void Paint(sBitmap* image, const sPuzzleRect& r, sBool modulate);
+  void Upload();
 };

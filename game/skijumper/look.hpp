@@ -8,6 +8,7 @@
 #include "base/_object.hpp"
 #include "base/_tokenizer.hpp"
 
+class sBitmap;
 class sTexture;
 
 // Shop kinds, the index of a kind's table and of its record in sSkiJumper::Current.
@@ -40,7 +41,7 @@ struct sShopItem {
   sInt PartOffset = 0;   // which variant of the kind's model part is drawn
   sChar16 PartName[sSHOP_PARTS][sSHOP_NAME] = {};
   sTexture* Image[sSHOP_PARTS] = {};     // shared, one reference each
-  sTexture* Composed[sSHOP_PARTS] = {};  // the current records' own copies
+  sBitmap* Composed[sSHOP_PARTS] = {};   // the current records' own copies
   sInt Kind = 0;
 
   sShopItem() { Reset(); }

@@ -1,6 +1,8 @@
 #include "game/texpuzzle.hpp"
 
+#include "base/_bitmap.hpp"
 #include "base/_file.hpp"
+#include "game/skijumper.hpp"
 #include "base/render/texture.hpp"
 
 // ---- the 8-bit tokenizer ----
@@ -132,4 +134,83 @@ void sTexPuzzle::ReadEntries(sSimpleTokenizer& tok, const sChar* name) {
     sPuzzleRect& r = SlotRects[kIdSlot[id][0]][kIdSlot[id][1]];
     r = sPuzzleRect{0, 0, v[0], v[1], v[2], v[3]};
   }
+}
+
+// ---- painting ----
+
+sTexture* sTexPuzzle::Attach(sTexture* t) {
+  ReleaseTexture();
+  for (Key& k : LastKeys) k = Key{};
+  AttachedTexture = t;
+  if (t) t->AddRef();
+  return t;
+}
+
+void sTexPuzzle::ReleaseTexture() { SafeRelease(AttachedTexture); }
+
+void sTexPuzzle::Paint(sBitmap* image, const sPuzzleRect& r, sBool modulate) {
+  sBitmap* target = AttachedTexture ? AttachedTexture->Bitmap : nullptr;
+  sVERIFY(target && target->Format == sBF_ARGB8888);
+  if (!image) return;
+  // A rectangle outside the texture or the item image is left unpainted (item images can be a modder's).
+  if (r.Width <= 0 || r.Height <= 0 || r.DstX < 0 || r.DstY < 0 || r.DstX + r.Width > target->Width ||
+      r.DstY + r.Height > target->Height || r.Width > image->Width || r.Height > image->Height) {
+    sLog("[sTexPuzzle] rectangle %d,%d %d x %d does not fit texture %d x %d and image %d x %d\n", r.DstX, r.DstY,
+         r.Width, r.Height, target->Width, target->Height, image->Width, image->Height);
+    return;
+  }
+  sBitmap* tmp = new sBitmap;
+  tmp->CreateFrom(image, sBF_ARGB8888, false);
+  sBlitRect rect{0, 0, r.DstX, r.DstY, r.Width, r.Height};
+  if (modulate) {
+    target->Modulate(tmp, rect);
+  } else {
+    target->Blit(tmp, rect);
+  }
+  target->BuildMipsRect(r.DstX, r.DstY, r.Width, r.Height);
+  tmp->Release();
+}
+
+void sTexPuzzle::Upload() { AttachedTexture->UploadMips(AttachedTexture->Bitmap); }
+
+sBool sTexPuzzle::SetSlot(const sShopItem* items, sInt kind, sInt key, sF32 colour, sBool force) {
+  sVERIFY(kind >= 0 && kind < sSHOP_KINDS);
+  Key& last = LastKeys[kind];
+  if (!force && last.Item == key && last.Colour == colour) return false;
+  last = Key{key, colour};
+  const sShopItem& item = items[kind];
+  if (item.PartName[0][0] == '-') return false;
+  Paint(item.Composed[0], SlotRects[kind][0], false);
+  if (kind == sSHOP_SUIT) Paint(item.Composed[1], SlotRects[kind][1], false);
+  return true;
+}
+
+sBool sTexPuzzle::ApplyJumper(const sShopItem* items, const sJumper& jumper) {
+  static const sInt kSlots[][2] = {
+      {ATTR_SUIT, sSHOP_SUIT},       {ATTR_SKI, sSHOP_SKI},       {ATTR_HELMET, sSHOP_HELMET},
+      {ATTR_GOGGLES, sSHOP_GOGGLES}, {ATTR_GLOVES, sSHOP_GLOVES}, {ATTR_BOOTS, sSHOP_BOOTS},
+      {ATTR_BINDING, sSHOP_BINDING}, {ATTR_LOOK77, sSHOP_FACE},   {ATTR_MASK, sSHOP_MASK},
+  };
+  sBool changed = false;
+  for (const auto& s : kSlots)
+    changed |= SetSlot(items, s[1], jumper.GetInt(s[0], 0), jumper.GetFloat(s[0], 1), false);
+  if (changed) Upload();
+  return changed;
+}
+
+sBool sTexPuzzle::SetPlaceSlot(const sShopItem* items, sInt venue, sBool force) {
+  sBool changed = SetSlot(items, sSHOP_PLACE, venue, 0.0f, force);
+  if (changed) Upload();
+  return changed;
+}
+
+sBool sTexPuzzle::SetNumber(const sShopItem* items, sInt number, sInt venue) {
+  sBool differs = number != LastKeys[sSHOP_NUMBER].Item;
+  if (differs) {
+    SetPlaceSlot(items, venue, true);
+    if (number > 0) Paint(items[sSHOP_NUMBER].Composed[0], SlotRects[sSHOP_NUMBER][0], true);
+  }
+  LastKeys[sSHOP_NUMBER].Item = number;
+  if (differs) Upload();
+  return differs;
 }
