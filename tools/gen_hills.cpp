@@ -275,6 +275,8 @@ void HillLevels(DataSet& ds) {
   std::vector<HillSpec> hills = HillTable(ds);
   for (size_t i = 0; i < hills.size(); i++) {
     ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_data.exp", HillLevelData(hills[i]));
+    Bytes scene = HillScene(hills[i]);
+    for (const char* v : {"pcl", "pch", "ps2"}) ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_" + v + ".fin", scene);
     ds.Progress(int(i + 1), int(hills.size()));
   }
 }

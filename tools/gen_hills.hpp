@@ -42,6 +42,9 @@ Bytes HillLevelData(const HillSpec& spec);
 // The 41 hills of the game's hill table, from data/career/hills.txt and the table's names.
 std::vector<HillSpec> HillTable(const DataSet& ds);
 
+// The scene model ("gfx/level/<name>_<pcl|pch|ps2>.fin", a part table) of a hill.
+Bytes HillScene(const HillSpec& spec);
+
 void HillLevels(DataSet& ds);
 
 }  // namespace larkdata
