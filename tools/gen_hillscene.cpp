@@ -109,7 +109,9 @@ Bytes HillScene(const HillSpec& h) {
         row(b, bz0, by0, bz1, by1, band);
         float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
         float nx = dy / len * -1, ny = dx / len;
-        sU32 c = band == 0 ? Argb(dim, dim, dim) : Argb(0.93f * dim, 0.95f * dim, dim);
+        // steeper ground a little darker, so that the slope's shape reads
+        float shade = dim * (0.62f + 0.38f * (ny < 0 ? -ny : ny) * (ny < 0 ? -ny : ny));
+        sU32 c = band == 0 ? Argb(shade, shade, shade) : Argb(0.85f * shade, 0.88f * shade, 0.95f * shade);
         if (band == 0 && a.x < 0 && summer) c = Argb(0.75f, 0.75f, 0.78f);  // in-run track in summer
         float sc = 1.0f / 8;
         Vtx p0{a.x, ay0, side * az0, nx, ny, 0, c, a.x * sc, az0 * sc};

@@ -64,7 +64,7 @@ TEST_P(HillLook, JumpCameraMatchesTheReference) {
     const sF32 k = level->KPoint();
     sInt j = 1;
     while (j < level->MarkCount - 1 && level->Marks[j].x < 0.8f * k) j++;
-    vp.Pos = {-8.0f, 10.0f, -14.0f};
+    vp.Pos = {-18.0f, 12.0f, -7.0f};
     sVec3 dir = {level->Marks[j].x - vp.Pos.x, level->Marks[j].y - vp.Pos.y, -vp.Pos.z};
     vp.Rot.LookDir(dir);
     AddView(vp, nullptr, nullptr, false);
