@@ -1,5 +1,8 @@
 #include "game/skijumper/look.hpp"
 
+#include <cmath>
+
+#include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
 #include "base/_file.hpp"
 #include "base/render/texture.hpp"
@@ -289,7 +292,7 @@ sInt sSkiJumper::VenueOfHill(sInt hill) {
   return hill >= 0 && hill < 41 ? kVenue[hill] : 0;
 }
 
-sBool sSkiJumper::ApplyLook(sTexPuzzle* puzzle, sJumper& j, sBool force) {
+sBool sSkiJumper::ApplyLook(sTexPuzzle* puzzle, sJumper& j, sBool force, sInt bodyMode, sBool high) {
   sJumper& l = LookJumper;
   static const sInt kSlots[][2] = {{ATTR_SUIT, sSHOP_SUIT},       {ATTR_SKI, sSHOP_SKI},
                                    {ATTR_HELMET, sSHOP_HELMET},   {ATTR_GOGGLES, sSHOP_GOGGLES},
@@ -332,6 +335,12 @@ sBool sSkiJumper::ApplyLook(sTexPuzzle* puzzle, sJumper& j, sBool force) {
     l.SetInt(ATTR_RANKING_POS, n);
     SetSlotTexture(sSHOP_NUMBER, n, 0, 0.0f);
   }
+  if (bodyMode != 0) {
+    const sF32 weight = j.GetFloat(ATTR_WEIGHT);
+    const sF32 height = j.GetFloat(ATTR_HEIGHT) * 0.01f;
+    if (bodyMode == 2) BodyValue = 0.0f;
+    if (height > 0.0f) SetBodyShape(weight / (height * height), high);
+  }
   return puzzle->ApplyJumper(Current, l);
 }
 
@@ -347,4 +356,42 @@ sBool sSkiJumper::SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number) 
   sInt shown = number == -1 ? 1 : number;
   if (shown >= 0 && shown < ItemCount[sSHOP_NUMBER]) SetSlotTexture(sSHOP_NUMBER, shown, 0, 0.0f);
   return puzzle->SetNumber(Current, shown, VenueOfHill(hill));
+}
+
+// ---- the body ----
+
+void sSkiJumper::CopyModelKeys(sBool high) {
+  sVERIFY(Model);
+  for (sInt k = 0; k < 3; k++) {
+    const sU32 id = PartBase(high) + sU32(k);
+    const sBonePart* part = nullptr;
+    for (sInt i = 0; i < Model->PartCount; i++)
+      if (Model->Parts[i].NameID == id) part = &Model->Parts[i];
+    sVERIFY(part);
+    BodyKeys[k].resize(size_t(part->VertexCount) * 6);
+    for (sInt i = 0; i < part->VertexCount; i++)
+      for (sInt c = 0; c < 3; c++) {
+        BodyKeys[k][size_t(i) * 6 + size_t(c)] = part->Vertices[i].Pos[c];
+        BodyKeys[k][size_t(i) * 6 + 3 + size_t(c)] = part->Vertices[i].Normal[c];
+      }
+  }
+}
+
+void sSkiJumper::SetBodyShape(sF32 value, sBool high) {
+  if (std::fabs(value - BodyValue) <= 0.01f) return;
+  sF32 v = value < 10.0f ? 10.0f : value > 35.0f ? 35.0f : value;
+  BodyValue = value < 10.0f || value > 35.0f ? v : value;
+  if (!Model) return;
+  // Every key set must cover the body part's vertices (BlendPart reads one key per vertex).
+  const sU32 id = PartBase(high);
+  sInt vertices = -1;
+  for (sInt i = 0; i < Model->PartCount; i++)
+    if (Model->Parts[i].NameID == id) vertices = Model->Parts[i].VertexCount;
+  for (const auto& keys : BodyKeys)
+    if (vertices < 0 || sInt(keys.size()) < vertices * 6) return;
+  if (v < 20.0f) {
+    Model->BlendPart(id, BodyKeys[0].data(), BodyKeys[2].data(), (20.0f - v) / 6.0f);
+  } else {
+    Model->BlendPart(id, BodyKeys[0].data(), BodyKeys[1].data(), (v - 20.0f) / 16.0f);
+  }
 }

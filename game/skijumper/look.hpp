@@ -12,6 +12,7 @@
 class sBitmap;
 class sTexture;
 class sTexPuzzle;
+class sBonePainter;
 
 // Shop kinds, the index of a kind's table and of its record in sSkiJumper::Current.
 enum sShopKind : sInt {
@@ -81,13 +82,24 @@ class sSkiJumper : public sObject {
   // Copies (colour 0) or recolours one item image into the current record of its kind.
   void SetSlotTexture(sInt kind, sInt item, sInt part, sF32 colour);
   // Puts the jumper's equipment, face, mask and start number into the current records and hands them to
-  // the puzzle; the puzzle's answer.
-  sBool ApplyLook(sTexPuzzle* puzzle, sJumper& jumper, sBool force);
+  // the puzzle; the puzzle's answer. Body mode 1 shapes the body by the jumper's weight and height, 2
+  // always (even when the value is unchanged).
+  sBool ApplyLook(sTexPuzzle* puzzle, sJumper& jumper, sBool force, sInt bodyMode = 0, sBool high = false);
   // The bib: the venue place of hill h and number n (0: place item 29 alone; -1 shows 1).
   sBool SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number);
   static sInt VenueOfHill(sInt hill);
 
+  // The model's part ids: 0xA100 for the high part set, else 0xA000.
+  static sU32 PartBase(sBool high) { return high ? 0xA100u : 0xA000u; }
+  // Copies position and normal of every vertex of the parts base+0, +1, +2 (normal, heavy, thin body).
+  void CopyModelKeys(sBool high);
+  // Blends the body between thin (10), normal (20) and heavy (35) by the value (weight / height^2).
+  void SetBodyShape(sF32 value, sBool high);
+
   sJumper LookJumper;  // the jumper whose look is shown now
+  sBonePainter* Model = nullptr;  // the jumper's skinned model, set by the owner (not owned)
+  std::vector<sF32> BodyKeys[3];
+  sF32 BodyValue = 0.0f;
 
   // The catalogue.
   std::unique_ptr<sShopItem[]> Items[sSHOP_KINDS];

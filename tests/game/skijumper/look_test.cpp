@@ -173,3 +173,50 @@ TEST(JumperLook, FaceNumberAndMaskFollowTheJumper) {
 }
 
 }  // namespace
+
+#include "base/_animation.hpp"
+#include "game/texpuzzle.hpp"
+
+namespace {
+
+TEST(JumperLook, BodyShapeBlendsBetweenTheKeySets) {
+  sBonePainter* model = new sBonePainter;
+  model->PartCount = 3;
+  model->Parts = new sBonePart[3];
+  for (sInt k = 0; k < 3; k++) {
+    sBonePart& p = model->Parts[k];
+    p.NameID = 0xA000u + sU32(k);
+    p.VertexCount = 1;
+    p.Vertices = new sBoneVertex[1]{};
+    p.Vertices[0].Pos[0] = k == 0 ? 1.0f : k == 1 ? 2.0f : 0.0f;  // normal 1, heavy 2, thin 0
+  }
+  sSkiJumper look;
+  look.Model = model;
+  look.CopyModelKeys(false);
+  look.SetBodyShape(24.005f, false);
+  EXPECT_FLOAT_EQ(model->Parts[0].Vertices[0].Pos[0], 1.0f + 4.005f / 16.0f);
+  look.SetBodyShape(24.0f, false);  // within 0.01: nothing happens
+  EXPECT_FLOAT_EQ(look.BodyValue, 24.005f);
+  look.SetBodyShape(9.0f, false);  // counts as 10: factor 1.667 towards thin
+  EXPECT_FLOAT_EQ(model->Parts[0].Vertices[0].Pos[0], 1.0f - 10.0f / 6.0f);
+  EXPECT_FLOAT_EQ(look.BodyValue, 10.0f);
+  look.SetBodyShape(40.0f, false);
+  EXPECT_FLOAT_EQ(model->Parts[0].Vertices[0].Pos[0], 1.0f + 15.0f / 16.0f);
+  // Through the look: 80 kg at 200 cm is 20, the normal body; mode 2 applies it even when unchanged.
+  sTexPuzzle puzzle;
+  sJumper j;
+  j.SetDefaults();
+  j.SetFloat(ATTR_WEIGHT, 80.0f);
+  j.SetFloat(ATTR_HEIGHT, 200.0f);
+  look.ApplyLook(&puzzle, j, false, 1);
+  EXPECT_FLOAT_EQ(model->Parts[0].Vertices[0].Pos[0], 1.0f);
+  model->Parts[0].Vertices[0].Pos[0] = 5.0f;
+  look.ApplyLook(&puzzle, j, false, 1);
+  EXPECT_FLOAT_EQ(model->Parts[0].Vertices[0].Pos[0], 5.0f);
+  look.ApplyLook(&puzzle, j, false, 2);
+  EXPECT_FLOAT_EQ(model->Parts[0].Vertices[0].Pos[0], 1.0f);
+  look.Model = nullptr;
+  model->Release();
+}
+
+}  // namespace
