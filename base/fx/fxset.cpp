@@ -140,7 +140,7 @@ void sFxSet::FreeAll() {
 sBool sFxSet::Read(sStream& s) {
   FreeAll();
   const sU32 version = s.ReadU32();
-  sVERIFY(version >= 1 && version <= 2);
+  if (version < 1 || version > 2) return Refuse(s, "unknown version");
   sInt counts[8] = {};
   for (sInt i = 0; i < (version == 2 ? 8 : 6); i++) counts[i] = s.ReadS32();
   s.ReadU32();

@@ -70,7 +70,11 @@ sBool sPartTable::Read(sStream& s) {
   FreeAll();
   NewFlag = 1;
   const sU32 version = s.ReadU32();
-  sVERIFY(version >= 1 && version <= 3);
+  if (version < 1 || version > 3) {
+    sLog("USTP: unknown version %d\n", sInt(version));
+    s.Fail();
+    return false;
+  }
   const sInt boxes = s.ReadS32(), matrices = s.ReadS32(), parts = s.ReadS32();
   const sU32 light = s.ReadU32();
   s.Skip(12);

@@ -10,6 +10,7 @@
 #include "tests/base/bone/bone_fixture.hpp"
 #include "tests/base/render/geometry_fixture.hpp"
 #include "tests/support/broker_scope.hpp"
+#include "tests/support/log_capture.hpp"
 
 using bone_test::Words;
 
@@ -142,11 +143,17 @@ TEST(PartTable, DamagedRecordsAreRefusedAndLeaveAnEmptyTable) {
   EXPECT_EQ(saved.g1->RefCount, 2);
 }
 
-TEST(PartTableDeathTest, UnknownVersionIsFatal) {
-  Words w = Head(4, 0, 0, 0);
-  sPartTable t;
-  sStream in(static_cast<const void*>(w.bytes.data()), sInt(w.bytes.size()));
-  EXPECT_DEATH(t.Read(in), "");
+TEST(PartTable, UnknownVersionIsRefusedWithALogLine) {
+  lark_test::BrokerScope broker;
+  for (sU32 version : {0u, 4u, 0xFFFFFFFFu}) {
+    Words w = Head(version, 0, 0, 0);
+    lark_test::LogCapture log;
+    sPartTable* t = new sPartTable;
+    sStream in(static_cast<const void*>(w.bytes.data()), sInt(w.bytes.size()));
+    EXPECT_FALSE(t->Read(in)) << version;
+    EXPECT_NE(log.Text().find("USTP: unknown version"), std::string::npos) << version;
+    t->Release();
+  }
 }
 
 // A table of n parts with the given ids, each with its own material and geometry, one box and matrix 0.
