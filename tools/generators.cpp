@@ -5,6 +5,7 @@
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
+#include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
@@ -35,6 +36,7 @@ const std::vector<Generator>& Generators() {
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
       {"levels", HillLevels, {"career/hills.txt"}},
+      {"hilleffects", HillEffectSets, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
       {"effects", FxFiles},
