@@ -23,3 +23,6 @@ void sMenuElem::PlaySample(sInt id) {
 }
 void sMenuElem::ReleaseSamples() {}
 void sMenuElem::OnTextKey(sU32) {}
+void sMenuElem::ScreenToWorld(const sF32* point, sF32* out) {
+  for (sInt i = 0; i < 3; i++) out[i] = point[i];
+}
