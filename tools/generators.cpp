@@ -39,7 +39,7 @@ const std::vector<Generator>& Generators() {
       {"levels", HillLevels, {"career/hills.txt"}},
       {"hilleffects", HillEffectSets, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
-      {"figures", Figures},
+      {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
