@@ -141,7 +141,7 @@ class sSkiJumper : public sObject {
 
  private:
   sTexture* SpriteTexture(const sChar16* name);
-  sBool ReadCustomFace(sShopItem& item, sInt part);
+  sBool ReadCustomFace(sShopItem& item, sInt part, const sShopItem& first);
   void ExpectToken(sInt type);
 
   sTokenizerW Tok;
