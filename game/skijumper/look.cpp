@@ -10,6 +10,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "game/main.hpp"
 #include "game/texpuzzle.hpp"
 
 namespace {
@@ -506,6 +507,8 @@ sBool sSkiJumper::SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number) 
 }
 
 // ---- the body ----
+
+sU32 sSkiJumper::PartBase(sBool high) { return high || sTheMain.Options().GetWord(24) != 0 ? 0xA100u : 0xA000u; }
 
 void sSkiJumper::CopyModelKeys(sBool high) {
   sVERIFY(Model);

@@ -14,6 +14,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "game/main.hpp"
 #include "game/skijumper.hpp"
 #include "game/texpuzzle.hpp"
 #include "tests/game/menu/menu_fixture.hpp"
@@ -496,6 +497,14 @@ TEST(JumperLook, DrawingPicksThePartsOfTheWornItems) {
     look.DrawBody(&view, {}, c.body, c.headgear, c.helmetAlone, c.mask, c.high);
     EXPECT_EQ(QueuedParts(), c.parts) << c.body << c.headgear << c.helmetAlone << c.mask << c.high;
   }
+  // The options' graphics word 24 asks for the high part set as well.
+  sOptions& options = sTheMain.Options();
+  const sU32 word24 = options.GetWord(24);
+  options.SetWord(24, 1);
+  sDL.Count = sDL.PoolUsed = 0;
+  look.DrawBody(&view, {}, true, false, false, false, false);
+  EXPECT_EQ(QueuedParts(), (std::vector<sU32>{0xA100, 0xA111}));
+  options.SetWord(24, word24);
   // No mask worn: the mask flag draws nothing.
   l.SetInt(ATTR_MASK, -1, 0);
   sDL.Count = sDL.PoolUsed = 0;
