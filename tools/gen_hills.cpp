@@ -353,7 +353,9 @@ void HillLevels(DataSet& ds) {
   for (size_t i = 0; i < hills.size(); i++) {
     ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_data.exp", HillLevelData(hills[i]));
     Bytes scene = HillScene(hills[i]);
-    for (const char* v : {"pcl", "pch", "ps2"}) ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_" + v + ".fin", scene);
+    // the range coder packs these best; trying the other coder as well would only double the packing time
+    for (const char* v : {"pcl", "pch", "ps2"})
+      ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_" + v + ".fin", scene, Method::Range);
     ds.Progress(int(i + 1), int(hills.size()));
   }
 }

@@ -73,6 +73,11 @@ struct Vtx {
 struct Mesh {
   std::vector<Vtx> v;
   std::vector<sU16> i;
+  int Add(const Vtx& a) {
+    v.push_back(a);
+    return int(v.size()) - 1;
+  }
+  void Join(sU16 a, sU16 b, sU16 c, sU16 d) { i.insert(i.end(), {a, b, c, a, c, d}); }
   void Quad(const Vtx& a, const Vtx& b, const Vtx& c, const Vtx& d) {
     sU16 n = sU16(v.size());
     v.insert(v.end(), {a, b, c, d});
@@ -366,25 +371,38 @@ struct Builder {
         float tile = top ? 1.0f / 24 : 1.0f / 9;
         return Vtx{p.x, p.y, p.z, n.x, n.y, n.z, sh.Colour(alb, n, p), p.x * tile, p.z * tile};
       };
+      // shared corners: the ground's (all columns) and the forest roof's (its columns) in their parts
+      std::vector<int> at[2] = {std::vector<int>(g.size(), -1), std::vector<int>(g.size(), -1)};
+      auto corner = [&](size_t r, int c, bool top) {
+        int& k = at[top][r * cols + size_t(c)];
+        Mesh& m = top ? forest : ground;
+        if (k < 0) k = m.Add(vx(r, c, top));
+        return sU16(k);
+      };
       for (size_t r = 0; r + 1 < xs.size(); r++) {
         for (int c = 0; c + 1 < cols; c++) {
           bool top = c >= edgeCol && c < outerCol;
           Mesh& m = top ? forest : ground;
-          Vtx a = vx(r, c, top), b = vx(r + 1, c, top), cc = vx(r + 1, c + 1, top), d = vx(r, c + 1, top);
-          if (side > 0) m.Quad(a, b, cc, d);
-          else m.Quad(a, d, cc, b);
+          sU16 a = corner(r, c, top), b = corner(r + 1, c, top), cc = corner(r + 1, c + 1, top), d = corner(r, c + 1, top);
+          if (side > 0) m.Join(a, b, cc, d);
+          else m.Join(a, d, cc, b);
         }
-        // the forest's edges: towards the hill and towards the valley
-        for (int e = 0; e < 2; e++) {
-          int col = e ? outerCol : edgeCol;
-          V3 a = g[r * cols + size_t(col)], b = g[(r + 1) * cols + size_t(col)];
-          V3 n = {0, 0, e ? float(side) : -float(side)};
-          float u0 = a.x / 22, u1 = b.x / 22;
-          auto tv = [&](V3 p, float u, float v, float lift) {
-            V3 q = p + V3{0, lift, 0};
-            return Vtx{q.x, q.y, q.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, Unit(n + V3{0, 0.4f, 0}), q), u, v};
-          };
-          treeline.Quad(tv(a, u0, 1, -1), tv(b, u1, 1, -1), tv(b, u1, 0, canopy * 1.4f), tv(a, u0, 0, canopy * 1.4f));
+      }
+      // the forest's edges, towards the hill and towards the valley: a wall of firs along the row of corners
+      for (int e = 0; e < 2; e++) {
+        const int col = e ? outerCol : edgeCol;
+        const V3 n = {0, 0, e ? float(side) : -float(side)};
+        const size_t base = treeline.v.size();
+        for (size_t r = 0; r < xs.size(); r++) {
+          V3 p = g[r * cols + size_t(col)];
+          for (int k = 0; k < 2; k++) {
+            V3 q = p + V3{0, k ? canopy * 1.4f : -1.0f, 0};
+            treeline.Add({q.x, q.y, q.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, Unit(n + V3{0, 0.4f, 0}), q), p.x / 22, k ? 0.0f : 1.0f});
+          }
+        }
+        for (size_t r = 0; r + 1 < xs.size(); r++) {
+          sU16 a = sU16(base + 2 * r);
+          treeline.Join(a, sU16(a + 2), sU16(a + 3), sU16(a + 1));
         }
       }
       // the strip under the in-run and the take-off (the landing hill has its own surface)
@@ -411,21 +429,23 @@ struct Builder {
     size_t first = 0;
     while (first < s.profile.size() && s.profile[first].x <= 0) first++;
     const int cols = 8;
-    for (size_t r = first; r + 1 < s.profile.size(); r++) {
-      const HillPoint &a = s.profile[r], &b = s.profile[r + 1];
-      V3 n = Unit({-(b.y - a.y), b.x - a.x, 0});
-      // length along the surface for the texture
-      float va = a.x / 7, vb = b.x / 7;
-      for (int c = 0; c < cols; c++) {
-        float t0 = float(c) / cols * 2 - 1, t1 = float(c + 1) / cols * 2 - 1;
-        V3 p[4] = {{a.x, a.y, t0 * a.z}, {b.x, b.y, t0 * b.z}, {b.x, b.y, t1 * b.z}, {a.x, a.y, t1 * a.z}};
-        float u[4] = {t0 * a.z / 4, t0 * b.z / 4, t1 * b.z / 4, t1 * a.z / 4};
-        float v[4] = {va, vb, vb, va};
-        Vtx q[4];
-        for (int k = 0; k < 4; k++) q[k] = {p[k].x, p[k].y, p[k].z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, n, p[k]), u[k], v[k]};
-        slope.Quad(q[0], q[1], q[2], q[3]);
+    const size_t base = slope.v.size();
+    for (size_t r = first; r < s.profile.size(); r++) {
+      const HillPoint& a = s.profile[r];
+      const HillPoint& b = s.profile[r + 1 < s.profile.size() ? r + 1 : r];
+      const HillPoint& z = s.profile[r > first ? r - 1 : r];
+      V3 n = Unit({-(b.y - z.y), b.x - z.x, 0});
+      for (int c = 0; c <= cols; c++) {
+        float t = float(c) / cols * 2 - 1;
+        V3 p{a.x, a.y, t * a.z};
+        slope.Add({p.x, p.y, p.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, n, p), t * a.z / 4, a.x / 7});
       }
     }
+    for (size_t r = 0; r + first + 1 < s.profile.size(); r++)
+      for (int c = 0; c < cols; c++) {
+        auto k = [&](size_t rr, int cc) { return sU16(base + rr * (cols + 1) + size_t(cc)); };
+        slope.Join(k(r, c), k(r + 1, c), k(r + 1, c + 1), k(r, c + 1));
+      }
     // lines across: every ten metres of distance (spruce twigs), the K line red, the hill size blue
     const float hs = std::max(h.size, h.k * 1.05f);
     auto across = [&](float d, float width, V3 colour, float lift) {
@@ -540,14 +560,14 @@ struct Builder {
       Box(walls, sh, {kp.x - 17, gx - 2, z0 - 8}, {10, topY - gx + 2, 8}, concrete, 3);
       Box(build, sh, {kp.x - 17.8f, topY, z0 - 8.8f}, {11.6f, 0.6f, 9.6f}, roof);
     }
-    {  // coaches' platform beside the knoll
-      const HillPoint p = s.At(0.25f * h.k);
-      float z0 = -(s.Surface(p.x).z + 13), g0 = s.Ground(p.x, z0 - 3);
-      Box(build, sh, {p.x - 12, std::fmax(g0, p.y) + 2, z0 - 6}, {24, 0.5f, 6}, V3{0.5f, 0.45f, 0.4f} * dim);
-      for (int k = 0; k < 4; k++) {
-        float x = p.x - 11 + 7.3f * float(k);
-        float g = s.Ground(x, z0 - 3);
-        Box(build, sh, {x, g - 1, z0 - 3.3f}, {0.5f, std::fmax(g0, p.y) + 3 - g, 0.5f}, {0.45f, 0.47f, 0.5f});
+    {  // coaches' platform beside the knoll, on the stairs' side
+      const HillPoint p = s.At(0.2f * h.k);
+      const float z0 = s.Surface(p.x).z + 11, floor = std::fmax(s.Ground(p.x, z0 + 3), p.y - 2) + 2.5f;
+      Box(build, sh, {p.x - 8, floor, z0}, {16, 0.4f, 5}, V3{0.42f, 0.4f, 0.38f} * dim);
+      for (int side = 0; side < 2; side++) Panel(build, sh, {p.x - 8, floor + 0.4f, z0 + 0.1f + 4.8f * float(side)}, {p.x + 8, floor + 0.4f, z0 + 0.1f + 4.8f * float(side)}, 1.0f, {0.45f, 0.47f, 0.5f});
+      for (int k = 0; k < 3; k++) {
+        float x = p.x - 7.5f + 7.3f * float(k), g = s.Ground(x, z0 + 2.5f);
+        Box(build, sh, {x, g - 1, z0 + 2.2f}, {0.5f, floor - g + 1, 0.5f}, {0.45f, 0.47f, 0.5f});
       }
     }
     // stands on both sides of the outrun's flat: rows of steps
@@ -616,11 +636,15 @@ struct Builder {
       V3 alb = Mix(forestC, rock, Smooth((alt - treeLine) / 60));
       alb = Mix(alb, snow, Smooth((alt - snowLine) / 80) * (summer ? 1.0f : 0.6f + 0.4f * Smooth((n.y - 0.6f) / 0.3f)));
       V3 c = Mul(alb, sh.Light(n, q));
-      c = Mix(c, haze, night ? 0.6f : 0.42f);
+      c = Mix(c, haze, night ? 0.6f : 0.3f);
       return Vtx{q.x, q.y, q.z, n.x, n.y, n.z, Argb(c), 0, 0};
     };
+    const size_t base = hills.v.size();
+    for (int j = 0; j < rings; j++)
+      for (int i = 0; i <= segs; i++) hills.Add(vx(i, j));
+    auto k = [&](int i, int j) { return sU16(base + size_t(j) * (segs + 1) + size_t(i)); };
     for (int j = 0; j + 1 < rings; j++)
-      for (int i = 0; i < segs; i++) hills.Quad(vx(i, j), vx(i + 1, j), vx(i + 1, j + 1), vx(i, j + 1));
+      for (int i = 0; i < segs; i++) hills.Join(k(i, j), k(i + 1, j), k(i + 1, j + 1), k(i, j + 1));
   }
 
   // The sky dome, part 37009: the game takes it out of the drawing and tints it by the weather.
