@@ -6,6 +6,7 @@
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
@@ -36,10 +37,11 @@ const std::vector<Generator>& Generators() {
       {"hills", HillInfo, {"career/hills.txt"}},
       {"levels", HillLevels, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
-      {"figures", Figures},
+      {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
+      {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };
