@@ -1,5 +1,5 @@
 // The hills' effect sets: tree places on the slopes around each hill and spectator places on its stands,
-// laid out on the ground and the stands of the hill's scene model (tools/gen_hillscene.cpp).
+// laid out on the ground (HillShape::Ground) and the stands of the hill's scene model (tools/gen_hillscene.cpp).
 #include "tools/gen_hillfx.hpp"
 
 #include <cmath>
@@ -23,35 +23,6 @@ struct Rng {
   float Unit() { return float(Next() >> 8) / 16777216.0f; }  // [0, 1)
 };
 
-// The scene's ground beside the hill at a profile point: the hill's surface out to its half width, a bank of
-// 6 m, then the slope that climbs 12 m (falls 10 m beside the in-run) over the next 84 m.
-constexpr float kBankWidth = 6.0f, kSlopeWidth = 84.0f;
-
-float GroundBeside(const HillPoint& p, float lateral) {
-  const float bank = p.x < 0 ? 4.0f : 0.6f, rise = p.x < 0 ? -10.0f : 12.0f;
-  if (lateral <= p.z) return p.y;
-  if (lateral <= p.z + kBankWidth) return p.y - bank * (lateral - p.z) / kBankWidth;
-  const float t = std::fmin((lateral - p.z - kBankWidth) / kSlopeWidth, 1.0f);
-  return p.y - bank + rise * t;
-}
-
-// The ground at x (between profile points) and a distance from the hill's axis.
-float GroundAt(const HillShape& s, float x, float lateral) {
-  const std::vector<HillPoint>& p = s.profile;
-  size_t i = 0;
-  while (i + 2 < p.size() && p[i + 1].x < x) i++;
-  const float span = p[i + 1].x - p[i].x;
-  const float t = span > 0 ? std::fmin(std::fmax((x - p[i].x) / span, 0.0f), 1.0f) : 0.0f;
-  return GroundBeside(p[i], lateral) * (1 - t) + GroundBeside(p[i + 1], lateral) * t;
-}
-
-float HalfWidthAt(const HillShape& s, float x) {
-  const std::vector<HillPoint>& p = s.profile;
-  size_t i = 0;
-  while (i + 2 < p.size() && p[i + 1].x < x) i++;
-  return std::fmax(p[i].z, p[i + 1].z);
-}
-
 uint32_t Grey(float r, float g, float b) {
   auto c = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 255.0f))); };
   return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
@@ -62,68 +33,79 @@ uint32_t Grey(float r, float g, float b) {
 FxSetData HillEffectPlaces(const HillSpec& spec) {
   const HillShape s = MakeHillShape(spec);
   Rng rng(spec.name);
-  // What the scene model puts beside the hill: the judges' tower at the K point, the stands by the outrun.
-  const HillPoint kp = s.At(spec.k);
-  const HillPoint out = s.profile[s.profile.size() - 12];
+  // What the scene model puts beside the hill: the judges' tower by the K point, the coaches' platform by the
+  // knoll, the stands beside the outrun's flat and across its end, the buildings in the valley.
+  const HillPoint kp = s.At(spec.k), knoll = s.At(0.2f * spec.k);
+  const float wk = s.Surface(kp.x).z, wc = s.Surface(knoll.x).z, wo = s.Surface(s.outrunX + 30).z;
+  const float xe = s.profile.back().x + 14, ge = s.Ground(xe, 0);
+  const float houses[4][2] = {{s.outrunX - 20, -(wo + 48)}, {s.outrunX + 75, wo + 45}, {s.outrunX + 30, -(wo + 58)},
+                              {s.outrunX + 95, -(wo + 40)}};
   auto clear = [&](float x, float z) {
     const float az = std::fabs(z);
-    const bool tower = z < 0 && x > kp.x - 20 && x < kp.x + 2 && az > kp.z + 8 && az < kp.z + 30;
-    const bool stands = x > out.x - 50 && x < out.x + 10 && az > out.z + 3 && az < out.z + 22;
-    return !tower && !stands;
+    if (z < 0 && x > kp.x - 21 && x < kp.x - 3 && az > wk + 11 && az < wk + 27) return false;
+    if (z > 0 && x > knoll.x - 11 && x < knoll.x + 11 && az > wc + 8 && az < wc + 19) return false;
+    if (x > s.outrunX + 1 && x < s.outrunX + 64 && az > wo + 3 && az < wo + 21) return false;
+    if (x > xe - 4 && x < xe + 21 && az < 44) return false;
+    for (const auto& h : houses)
+      if (std::fabs(x - h[0]) < 12 && std::fabs(z - h[1]) < 10) return false;
+    return true;
   };
 
-  // Trees: a jittered grid over the slopes, thin near the hill and denser further out.
+  // Trees: a loose band in front of the forest's edge on both sides, from behind the in-run to beyond the
+  // outrun, densest at the edge, and a few lone trees out in the open towards the hill.
   std::vector<FxSpawn> trees;
-  const float cell = 7.0f;
-  const float x0 = s.profile.front().x + 4, x1 = s.profile.back().x - 2;
-  for (float x = x0; x < x1; x += cell)
+  const float cell = 4.0f;
+  for (float x = s.profile.front().x - 40; x < s.profile.back().x + 60; x += cell)
     for (int side = -1; side <= 1; side += 2)
-      for (float d = 12.0f; d < kBankWidth + kSlopeWidth - 2; d += cell) {
-        const float jx = (rng.Unit() - 0.5f) * cell * 0.9f, jd = (rng.Unit() - 0.5f) * cell * 0.9f;
-        const float keep = 0.3f + 0.45f * (d / (kBankWidth + kSlopeWidth));
-        const float shade = rng.Unit();
-        if (rng.Unit() >= keep) continue;
-        const float px = std::fmin(std::fmax(x + jx, x0), x1);
-        const float lateral = HalfWidthAt(s, px) + d + jd;
+      for (float d = 0; d < 1.0f; d += 0.125f) {
+        const float jx = (rng.Unit() - 0.5f) * cell, jd = rng.Unit(), shade = rng.Unit(), pick = rng.Unit();
+        const float px = x + jx, edge = s.ForestEdge(px), w = s.Surface(px).z;
+        const float near = std::fmax(0.6f * edge, 6.0f), span = edge + 3 - near;
+        const float t = d + jd * 0.125f;  // 0 at the open side, 1 at the forest
+        if (pick >= 0.06f + 0.8f * t * t) continue;
+        const float lateral = w + near + span * t;
         const float pz = float(side) * lateral;
         if (!clear(px, pz)) continue;
-        FxSpawn t;
-        t.x = px;
-        t.y = GroundAt(s, px, lateral) - 0.3f;
-        t.z = pz;
-        // Darker deeper in the forest; the trees effect recolours by each tree's place in this range.
-        const float l = 150.0f - 70.0f * (d / (kBankWidth + kSlopeWidth)) + 40.0f * (shade - 0.5f);
-        t.colour = Grey(0.8f * l, l, 0.8f * l);
-        t.corner = uint32_t(trees.size() % 4);
-        trees.push_back(t);
+        FxSpawn tree;
+        tree.x = px;
+        tree.y = s.Ground(px, pz) - 0.3f;
+        tree.z = pz;
+        // Darker towards the forest; the trees effect recolours by each tree's place in this range.
+        const float l = 150.0f - 70.0f * t + 40.0f * (shade - 0.5f);
+        tree.colour = Grey(0.8f * l, l, 0.8f * l);
+        tree.corner = uint32_t(trees.size() % 4);
+        trees.push_back(tree);
       }
 
-  // Spectators: rows on the five steps of each stand, a few gaps.
+  // Spectators: the steps of the two stands beside the outrun's flat and of the stand across its end.
   std::vector<FxSpawn> crowd;
+  auto place = [&](float x, float y, float z) {
+    const float jx = (rng.Unit() - 0.5f) * 0.3f, jz = (rng.Unit() - 0.5f) * 0.3f, shade = rng.Unit();
+    if (rng.Unit() < 0.12f) return;
+    FxSpawn p;
+    p.x = x + jx;
+    p.y = y;
+    p.z = z + jz;
+    const float l = 96.0f + 80.0f * shade;
+    p.colour = Grey(l, l, l);
+    p.corner = uint32_t(crowd.size() % 4);
+    crowd.push_back(p);
+  };
   for (int side = -1; side <= 1; side += 2)
-    for (int step = 0; step < 5; step++) {
-      const float z = float(side) * (out.z + 7.0f + 2.0f * float(step));
-      const float y = out.y + 0.6f + 0.8f * float(step);
-      for (float x = out.x - 44.0f; x < out.x + 4.0f; x += 0.75f) {
-        const float jx = (rng.Unit() - 0.5f) * 0.3f, jz = (rng.Unit() - 0.5f) * 0.5f;
-        const float shade = rng.Unit();
-        if (rng.Unit() < 0.12f) continue;
-        FxSpawn p;
-        p.x = x + jx;
-        p.y = y;
-        p.z = z + jz;
-        const float l = 96.0f + 80.0f * shade;
-        p.colour = Grey(l, l, l);
-        p.corner = uint32_t(crowd.size() % 4);
-        crowd.push_back(p);
-      }
-    }
+    for (int row = 0; row < kSideRows; row++)
+      for (float x = s.outrunX + 6; x < s.outrunX + 59; x += 0.75f)
+        place(x, SideStepTop(s, row), float(side) * SideStepMiddle(s, row));
+  for (int row = 0; row < kEndRows; row++)
+    for (float z = -39; z < 39; z += 0.75f) place(xe + 0.8f + 1.6f * float(row), ge + 0.5f + 0.8f * float(row), z);
 
   FxSetData set;
   set.AddSpawns(kFxTreeId, trees);
   set.AddSpawns(kFxCrowdId, crowd);
   return set;
 }
+
+float SideStepTop(const HillShape& s, int row) { return s.floorY + 0.5f + 0.7f * float(row); }
+float SideStepMiddle(const HillShape& s, int row) { return s.Surface(s.outrunX + 30).z + 7.8f + 1.6f * float(row); }
 
 Bytes HillEffectSet(const HillSpec& spec) { return WriteFxSetFile(HillEffectPlaces(spec)); }
 

@@ -1,5 +1,5 @@
-// The hills' effect sets as the game loads them from the data set: trees beside the hill on its ground,
-// spectators on the stands by the outrun, read back through the effect-set reader.
+// The hills' effect sets as the game loads them from the data set: trees on the ground in front of the
+// forest, spectators on the stands' steps, read back through the effect-set reader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,13 +36,6 @@ TEST_P(HillEffects, TreesStandBesideTheHillAndTheCrowdOnTheStands) {
     if (h.name == hill) spec = h;
   ASSERT_EQ(spec.name, hill);
   const larkdata::HillShape shape = larkdata::MakeHillShape(spec);
-  auto halfWidth = [&](sF32 x) {
-    sF32 w = 0;
-    for (size_t i = 0; i + 1 < shape.profile.size(); i++)
-      if (shape.profile[i + 1].x >= x - 4 && shape.profile[i].x <= x + 4) w = std::fmax(w, shape.profile[i].z);
-    return w;
-  };
-  const larkdata::HillPoint out = shape.profile[shape.profile.size() - 12];
 
   sBillboardVertex* trees = nullptr;
   sBillboardVertex* crowd = nullptr;
@@ -55,24 +48,28 @@ TEST_P(HillEffects, TreesStandBesideTheHillAndTheCrowdOnTheStands) {
   for (sInt i = 0; i < treeCount; i++) {
     const sBillboardVertex& t = trees[i];
     left += t.Pos.z < 0;
-    EXPECT_GT(std::fabs(t.Pos.z), halfWidth(t.Pos.x) + 8) << "tree " << i << " on the hill or its bank";
-    EXPECT_LT(std::fabs(t.Pos.z), halfWidth(t.Pos.x) + 92) << "tree " << i << " beyond the ground";
-    EXPECT_GE(t.Pos.x, shape.profile.front().x) << "tree " << i;
-    EXPECT_LE(t.Pos.x, shape.profile.back().x) << "tree " << i;
+    const sF32 lateral = std::fabs(t.Pos.z) - shape.Surface(t.Pos.x).z;
+    EXPECT_GT(lateral, 5.9f) << "tree " << i << " on the hill or its bank";
+    EXPECT_LT(lateral, shape.ForestEdge(t.Pos.x) + 3.1f) << "tree " << i << " inside the forest";
+    EXPECT_NEAR(t.Pos.y, shape.Ground(t.Pos.x, t.Pos.z) - 0.3f, 1e-3f) << "tree " << i << " off the ground";
     EXPECT_TRUE((t.DU == 0 || t.DU == 0.5f) && (t.DV == 0 || t.DV == 0.5f)) << "tree " << i;
   }
   EXPECT_GT(left, treeCount / 3);  // both sides
   EXPECT_LT(left, treeCount * 2 / 3);
-  // The crowd stands on the five steps of the stands by the outrun, on both sides.
+  // Every spectator stands on a step: of a stand beside the outrun (by its height and distance from the
+  // axis) or of the stand across its end (by its height and place along the hill).
+  const sF32 xe = shape.profile.back().x + 14, ge = shape.Ground(xe, 0);
   for (sInt i = 0; i < crowdCount; i++) {
     const sBillboardVertex& p = crowd[i];
-    const sF32 step = (p.Pos.y - out.y - 0.6f) / 0.8f;
-    EXPECT_NEAR(step, std::round(step), 1e-3f) << "spectator " << i;
-    EXPECT_GE(step, -1e-3f);
-    EXPECT_LE(step, 4.001f);
-    EXPECT_NEAR(std::fabs(p.Pos.z), out.z + 7 + 2 * std::round(step), 0.3f) << "spectator " << i;
-    EXPECT_GT(p.Pos.x, out.x - 45);
-    EXPECT_LT(p.Pos.x, out.x + 5);
+    bool onStep = false;
+    for (int row = 0; row < larkdata::kSideRows; row++)
+      onStep |= std::fabs(p.Pos.y - larkdata::SideStepTop(shape, row)) < 1e-3f &&
+                std::fabs(std::fabs(p.Pos.z) - larkdata::SideStepMiddle(shape, row)) < 0.2f &&
+                p.Pos.x > shape.outrunX + 5 && p.Pos.x < shape.outrunX + 60;
+    for (int row = 0; row < larkdata::kEndRows; row++)
+      onStep |= std::fabs(p.Pos.y - (ge + 0.5f + 0.8f * sF32(row))) < 1e-3f &&
+                std::fabs(p.Pos.x - (xe + 0.8f + 1.6f * sF32(row))) < 0.2f && std::fabs(p.Pos.z) < 40;
+    EXPECT_TRUE(onStep) << "spectator " << i << " at " << p.Pos.x << ", " << p.Pos.y << ", " << p.Pos.z;
   }
 }
 
