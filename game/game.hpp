@@ -275,6 +275,8 @@ class sGame {
   static sInt FirstGate(sInt leagueIndex);
 
   // ---- set-up pieces and the frame ----
+  // Takes the game objects' selections from the game models (a missing one is fatal).
+  void SelectGameObjects();
   void LoadJumperModels(sU32 tint);
   void SwapJumperModels(sSkiJumper* look);
   void InitEffectManager();

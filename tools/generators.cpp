@@ -5,6 +5,7 @@
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
+#include "tools/gen_gameobjects.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
@@ -38,6 +39,7 @@ const std::vector<Generator>& Generators() {
       {"fonts", Fonts, FontSources()},
       {"figures", Figures},
       {"effects", FxFiles},
+      {"gameobjects", GameObjectFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},

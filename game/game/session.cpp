@@ -3,6 +3,7 @@
 // post-processing chain and the jumper shadow; and their release in a fixed order.
 #include "base/_bitmap.hpp"
 #include "base/_effect.hpp"
+#include "base/_file.hpp"
 #include "base/_object.hpp"
 #include "base/_util.hpp"
 #include "base/bone/painter.hpp"
@@ -291,16 +292,7 @@ void sGame::OnInit(sCompetitionSetup* s) {
   gameModels = static_cast<sPartTable*>(
       sTheBroker->LoadFile(summer ? "gfx/game/gameobjects_pch_sommer.fin" : "gfx/game/gameobjects_pch.fin"));
   sVERIFY(gameModels != nullptr && gameModels->GetClassId() == sCID_USTP);
-  selectionCount = 0;
-  for (sU32 id : kFirstIds) Select(*this, id);
-  SelectPathObjects(*this);
-  for (sU32 id : kLaterIds) {
-    sPart* chain = Select(*this, id);
-    if ((id == 0x1010 || id == 0x1011) && chain->Material) chain->Material->Flags |= 0x800000;
-    if (id >= 0x1007 && id <= 0x100a)
-      for (sPart* p = chain; p; p = p->Next)
-        if (p->Geometry) p->Geometry->Word0 &= ~1u;
-  }
+  SelectGameObjects();
 
   app.DrawLoadingScreen();
   sLogFile("init jumper\n");
@@ -426,6 +418,19 @@ void sGame::OnInit(sCompetitionSetup* s) {
   exitDone = 0;
 }
 
+void sGame::SelectGameObjects() {
+  selectionCount = 0;
+  for (sU32 id : kFirstIds) Select(*this, id);
+  SelectPathObjects(*this);
+  for (sU32 id : kLaterIds) {
+    sPart* chain = Select(*this, id);
+    if ((id == 0x1010 || id == 0x1011) && chain->Material) chain->Material->Flags |= 0x800000;
+    if (id >= 0x1007 && id <= 0x100a)
+      for (sPart* p = chain; p; p = p->Next)
+        if (p->Geometry) p->Geometry->Word0 &= ~1u;
+  }
+}
+
 void sGame::LoadJumperModels(sU32 tint) {
   sTheMain.DrawLoadingScreen();
   const sInt season = summer ? 3 : 2;
@@ -487,7 +492,11 @@ void sGame::InitEffectManager() {
   audience = nullptr;
   sChar name[128];
   sSPrintF(name, sizeof(name), "gfx/level/%s_fx_pch.scl", s.hillName);
-  fxMan->LoadSet(name, 0);
+  // A hill without its effect set goes on without the set's effects (the data set may lack one).
+  if (sFileExists(name))
+    fxMan->LoadSet(name, 0);
+  else
+    sLog("no effect set %s\n", name);
   fxMan->LoadUBOP(summer ? "gfx/fx_man/fx_bone_pch_sommer.fin" : "gfx/fx_man/fx_bone_pch.fin");
   sLightSet light;
   light.Init();
