@@ -89,6 +89,7 @@ struct sCompetitionSetup {
   sLEAGUE* league = nullptr;                     // 640: type 2
   sJumpRecord distanceRecord;                    // 644: the hill's distance record
   sJumpRecord pointsRecord;                      // 668: the hill's points record
+  sInt difficulty = 1;  // 0-2, lowers the computer jumpers' strength below 2 (kept by the front end)
 
   sU8& Tutorial() { return startJump; }
   sF32 Weather() const { return conditions[3]; }
@@ -179,8 +180,20 @@ class sGameCockpit : public sGameModule {
  public:
   virtual void Init() {}
   virtual void OpenMenu(sInt page) = 0;
+  // The on-screen buttons hit this frame.
+  virtual sBool CheckButtonHigh() { return false; }
+  virtual sBool CheckButtonLow() { return false; }
   // The three skip buttons (1, 10, 72 jumps); the session clears a flag when it uses it.
   sU8 skipButton[3] = {};
+
+  // Read and written by the jump physics.
+  sU8 continueValue = 0;  // the player asked to go on
+  sU8 nextByte = 0;
+  sU8 blocked = 0;        // a panel holds the input
+  sU8 roundDone = 0;      // network competition: this machine finished the round
+  sU8 analysis = 0;       // show the jump analysis
+  sInt timer = 0;
+  sInt randomValue = 0;
 };
 
 class sGameEffect : public sGameModule {
@@ -387,4 +400,22 @@ class sGame {
   sJumper* trainingJumper = nullptr;
   // Network competition: this machine takes part in one (set-up type 3 with a session).
   sU8 netGame = 0;
+
+  // Read and written by the jump physics (the names it uses for paused and skipping).
+  sU8& inMenu = paused;
+  sU8& simulating = skipping;
+  sSkiJumper*& jumperLook = currentLook;  // dresses the current jumper; its model is posed
+  sFxMan*& fxManager = fxMan;             // the hill's effect manager and its wind
+  sF32 bestDistance = 0.0f;
+  sU8 firstRound = 0;
+  sInt modeFlags = 0;
+  sU8 passEnd = 0;
+  sU8 passEvaluated = 0;
+  sInt leagueCompetition = 0;  // index of the league's current competition
+  sU8 moreCompetitions = 0;
+  sCUP* currentCup = nullptr;  // the league day's cup the physics plays
+  sU8 newCompetition = 0;
+  sU8 blocked = 0;
+  sU8 autoReplay = 0;       // the options' replay switch
+  sF32 cameraLook[3] = {};  // camera values the jumper's head follows
 };
