@@ -7,6 +7,7 @@
 #include "tools/gen_fx.hpp"
 #include "tools/gen_gameobjects.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
@@ -42,6 +43,7 @@ const std::vector<Generator>& Generators() {
       {"gameobjects", GameObjectFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
+      {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };
