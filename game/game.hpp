@@ -252,7 +252,7 @@ sVec3 sHillGatePoint(const sLevelData& level, sInt table, sInt gate);
 class sGame {
  public:
   sGame();
-  ~sGame();
+  virtual ~sGame();
   sGame(const sGame&) = delete;
   sGame& operator=(const sGame&) = delete;
 
@@ -267,7 +267,8 @@ class sGame {
   // ---- state machine ----
   void SetState(sInt state, sU8 restore);
   void RetriggerState() { previousState = -1; }
-  void RunStateChange();
+  // Virtual so that tests can drive a module with a session of their own.
+  virtual void RunStateChange();
   void ChangeState();
   sBool IsCareerJumperTurn() const;
   void ClearJumpFlags() { newDistanceRecord = newPointsRecord = 0; }
@@ -291,6 +292,7 @@ class sGame {
   // Takes the game objects' selections from the game models (a missing one is fatal).
   void SelectGameObjects();
   void LoadJumperModels(sU32 tint);
+  void LoadPodiumCoordinates();
   void SwapJumperModels(sSkiJumper* look);
   void InitEffectManager();
   void InitFxChain();
@@ -298,7 +300,7 @@ class sGame {
   void ReleaseJumperShadow();
   void SetupFxChainColours();
   void UpdateJumperShadow();
-  void UpdateRandomTimers(sInt step);
+  virtual void UpdateRandomTimers(sInt step);
   void GroundUpVector(const sVec3& p, sF32* out);
   void DrawJumpers();
   // The skip mode's work at the start of a frame.
@@ -357,6 +359,7 @@ class sGame {
   sU8 podiumPrepared = 0;
   sTexPuzzle* podiumLooks[sPODIUM_PLACES] = {};
   sSkiJumper* podiumJumpers[sPODIUM_PLACES] = {};
+  sU8 podiumCoordinates = 0;  // the podium looks' texture coordinates are loaded
   sU8 skipping = 0;
   sF32 jumpsToSkip = 0.0f;
   sF32 skipTotal = 0.0f;

@@ -77,8 +77,16 @@ sGame::sGame() {
     podiumTimes[i] = 0.0f;
     podiumSegments[i] = 0;
     podiumLooks[i] = new sTexPuzzle;
-    podiumLooks[i]->LoadCoordinates();
   }
+  LoadPodiumCoordinates();
+}
+
+// The podium looks' texture coordinates; a session made before the data files are open (tests of a module
+// alone) loads them when the jumper models are loaded.
+void sGame::LoadPodiumCoordinates() {
+  if (podiumCoordinates || !sFileExists(sTexPuzzle::CoordinatesFile)) return;
+  for (sTexPuzzle* p : podiumLooks) p->LoadCoordinates();
+  podiumCoordinates = 1;
 }
 
 sGame::~sGame() {
@@ -433,6 +441,7 @@ void sGame::SelectGameObjects() {
 
 void sGame::LoadJumperModels(sU32 tint) {
   sTheMain.DrawLoadingScreen();
+  LoadPodiumCoordinates();
   const sInt season = summer ? 3 : 2;
   if (currentLook) {
     SafeReleaseObj(currentLook->Model);
