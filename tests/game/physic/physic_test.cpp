@@ -343,3 +343,108 @@ TEST_F(Physics, LandingEntryByDeduction) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Physics, LyingFallLeavesForTheOutrunAfter4SecondsWhateverTheSlope) {
+  Enter(STATE_NEXTJUMPER);
+  s.phys.Pos = {20, s.phys.GroundHeight({20, 0, 0}, false), 0};  // on the steep slope
+  s.phys.Speed = 0.2f;
+  Enter(STATE_FALL);
+  s.phys.Lying = 1;  // the fall animation's choice
+  ASSERT_TRUE(s.RunUntil(STATE_OUTRUN, 6000));
+  EXPECT_GT(s.time, 4000);
+  EXPECT_LT(s.time, 4100);
+  // Taken out of the outrun: at the replay start point without moving, 4 s to go.
+  const sVec3 start = hill.level->Profile[hill.level->ProfileCount - 7];
+  EXPECT_FLOAT_EQ(s.phys.Pos.x, start.x);
+  EXPECT_FLOAT_EQ(s.phys.Pos.y, 0.0f);
+  EXPECT_EQ(s.phys.Recording, 0);
+  EXPECT_FLOAT_EQ(s.phys.Speed, 0.0f);
+  s.Step();
+  EXPECT_FLOAT_EQ(s.phys.Pos.x, start.x);
+  EXPECT_GE(s.phys.StateTimer, 8000);
+  EXPECT_TRUE(s.RunUntil(STATE_NEXTJUMPER, 4100));
+}
+
+TEST_F(Physics, FallWithoutLyingEndsWhereTheSlopeFlattens) {
+  Enter(STATE_NEXTJUMPER);
+  s.phys.Pos = {90, s.phys.GroundHeight({90, 0, 0}, false), 0};
+  s.phys.Rot.FromEuler(-3.14159265f / 2, s.phys.GroundSlope(s.phys.Pos), 0.0f);
+  s.phys.Speed = 0.3f;
+  Enter(STATE_FALL);
+  ASSERT_TRUE(s.RunUntil(STATE_OUTRUN, 20000));
+  EXPECT_GT(s.phys.GroundSlope(s.phys.Pos), -0.01f - 0.05f);
+  EXPECT_GT(s.phys.Pos.x, 95.0f);
+}
+
+TEST_F(Physics, OutrunSteeringTowardsANearEdgeIsCancelled) {
+  jumper.Career = &career;
+  jumper.SetByte(ATTR_CAREER, 1);
+  s.phys.PrepareJumper();
+  s.state = STATE_OUTRUN;
+  struct {
+    sF32 z, yaw;
+    sBool kept;
+  } cases[] = {{9.7f, 0.1f, false}, {-9.7f, -0.1f, false}, {-9.7f, 0.1f, true}, {0.5f, 0.1f, true}};
+  for (auto c : cases) {
+    s.phys.Pos = {250, -70, c.z};
+    s.phys.Rot.FromEuler(-3.14159265f / 2, 0.0f, 0.0f);
+    s.phys.Speed = 0.0f;
+    s.phys.Yaw = c.yaw;
+    s.phys.StateTimer = 0;  // no steering weight yet
+    s.phys.TickOutrun();
+    if (c.kept)
+      EXPECT_NE(s.phys.Yaw, 0.0f) << c.z;
+    else
+      EXPECT_FLOAT_EQ(s.phys.Yaw, 0.0f) << c.z;
+  }
+}
+
+TEST_F(Physics, PassEndGoesOnByPassAndSetUp) {
+  struct {
+    sInt type, pass;
+    sInt state;  // requested, or -1 for the menu flow
+  } cases[] = {{SETUP_TRAINING, 0, -1}, {SETUP_SINGLE, 0, STATE_NEXTJUMPER}, {SETUP_COMPETITION, 3, STATE_RESULTS}};
+  for (auto c : cases) {
+    s.setupRecord.type = c.type;
+    s.pass = c.pass;
+    s.state = STATE_PASSEND;
+    s.requestedState = STATE_PASSEND;
+    sTheMain.flowRequest = 0;
+    sTheMain.padButtons = 1;  // the pad's button goes down this frame
+    sTheMain.padButtonsPrev = 0;
+    s.phys.AdvanceState();
+    sTheMain.padButtons = 0;
+    if (c.state < 0) {
+      EXPECT_EQ(sTheMain.flowRequest, FLOW_MENU);
+      EXPECT_EQ(s.requestedState, STATE_PASSEND);
+    } else {
+      EXPECT_EQ(s.requestedState, c.state) << c.type << " " << c.pass;
+    }
+  }
+  sTheMain.flowRequest = -1;
+}
+
+TEST_F(Physics, BestDistanceOfTheSession) {
+  struct {
+    sF32 before, distance;
+    sU8 noRecord, firstRound;
+    sInt pass, flags;
+    sF32 best;
+  } cases[] = {{0, 110.5f, 0, 0, 0, 0, 110.5f},   {100, 140.0f, 1, 0, 0, 0, 100.0f},
+               {100, 90.0f, 0, 0, 0, 0, 100.0f},  {100, 130.0f, 0, 1, 1, 0, 60.0f},
+               {100, 130.0f, 0, 1, 1, 1, 130.0f}};
+  for (auto c : cases) {
+    s.bestDistance = c.before;
+    s.phys.JumpDistance = c.distance;
+    s.phys.NoRecord = c.noRecord;
+    s.firstRound = c.firstRound;
+    s.pass = c.pass;
+    s.modeFlags = c.flags;
+    s.phys.CHANGESTATE(STATE_NEXTJUMPER);
+    EXPECT_FLOAT_EQ(s.bestDistance, c.best) << c.distance;
+  }
+}
+
+}  // namespace
