@@ -411,6 +411,7 @@ struct ToolkitWithSprites : Toolkit {
       scope.AddClass(p);
     sTheMain.LoadFonts();
     LoadTexts();
+    SetTextLanguage(1);
     Toolkit::SetUp();
     e.Bind(nullptr);
     e.fadeCounter = 300, e.fading = 0;
