@@ -176,7 +176,7 @@ class sMenuElem {
   // The mouse drag of the slider being drawn over the track x0-x1 (layout units) at y: true while dragged,
   // with the fraction of the pointer along the 240 units from trackLeft.
   sBool DragSlider(sF32 x0, sF32 x1, sF32 y, sF32 trackLeft, sF32& fraction);
-  void SliderRowCore(sF32 x, sF32 y, sF32* target, sBool labels, sBool value, const sChar16* left,
+  void SliderRowCore(sF32 x, sF32 y, sF32 trackY, sF32* target, sBool labels, sBool value, const sChar16* left,
                      const sChar16* middle, const sChar16* right);
   void Dial(sF32 x, sF32 y, sF32* target, sBool displayOnly);
   void ValueSlider(sF32 x, sF32 y, sF32 value, sBool noLabels, sF32 scale);

@@ -157,6 +157,22 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
     EXPECT_LE(lark_test::PixelsOff(pixels, ref, 24), int(ref.size()) / 200) << name << ": pixels off the reference";
   }
 
+  // With LARK_SHOTS: the whole sprite set as two contact sheets, 300 sprites a page in cells of 40 units.
+  e->ResetInput();
+  if (const char* dir = std::getenv("LARK_SHOTS"); dir && *dir)
+    for (int page = 0; page < 2; page++) {
+      DrawFrame(*e, [&] {
+        for (int i = 0; i < 300 && page * 300 + i < sMENU_SPRITE_COUNT; i++) {
+          sF32 x = sF32(i % 20) * 40.0f, y = sF32(i / 20) * 40.0f, w, h;
+          e->SpriteSize(page * 300 + i, &w, &h);
+          sF32 k = 38.0f / (w > h ? w : h);
+          e->sprites->AddSprite(page * 300 + i, x + 1, y + 1, x + 1 + w * k, y + 1 + h * k, sMENU_WHITE, 0.1f, 0, 0, 1, 1, 0,
+                                0, 1, 1);
+        }
+      });
+      WriteShot("sheet" + std::to_string(page));
+    }
+
   e->Destroy();
   delete e;
   sMainReleaseFonts();
