@@ -160,7 +160,7 @@ TEST_F(Sounds, TheRecordSoundPlaysOncePerJump) {
     phys.NoRecord = c.noRecord;
     game.tutorial = c.tutorial;
     setup.type = c.type;
-    setup.recordDistance = c.record;
+    setup.distanceRecord.distance = c.record;
     bank.calls.clear();
     bank.playing.clear();
     Run(STATE_FLIGHT, 300);
