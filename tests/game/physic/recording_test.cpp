@@ -1,13 +1,17 @@
 // Recording a jump into the ring and playing it back: the same positions and frames tick by tick, only the
 // recorded states, nothing while fast-forwarding, the wrap of a long jump, the loop at the end, and a
-// replay file's frames played through the same path.
+// replay file's frames played through the same path; and a whole computer jump replayed.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "base/_effect.hpp"
+#include "base/_file.hpp"
+#include "base/_util.hpp"
 #include "game/physic.hpp"
 #include "game/physic/replay_file.hpp"
+#include "tests/support/jump_session.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/replay_writer.hpp"
 
 namespace {
@@ -155,6 +159,70 @@ TEST_F(Recording, AReplayFilesFramesPlayThroughTheReplayPath) {
     EXPECT_EQ(phys.Pos.x, sF32(k % 25)) << k;
     EXPECT_EQ(phys.Frame, 40 * (k % 25)) << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A session that notes the jumper's pose after every physics step, before the state changes run.
+class WatchedSession : public lark_test::JumpSession {
+ public:
+  using JumpSession::JumpSession;
+  struct Pose {
+    sInt state;
+    sVec3 pos;
+    sF32 rot02;
+    sInt frame, drawn;
+  };
+  std::vector<Pose> poses;
+  void RunStateChange() override {
+    poses.push_back({state, phys.Pos, phys.Rot.m[0][2], phys.Frame, phys.DrawnFrame});
+    JumpSession::RunStateChange();
+  }
+};
+
+TEST(RecordingDriven, AComputerJumpReplaysTickByTick) {
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/levels.pak").c_str()));
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str()));
+  sLevelData* level = new sLevelData;
+  ASSERT_TRUE(level->Load("oberstdorf_t_137", 0, true));
+  sSetRandomSeed(5);
+  {
+    WatchedSession s(level, 22);
+    sJumper j;
+    lark_test::MakeJumper(j, 60.0f, nullptr);
+    s.currentJumper = &j;
+    s.Start();
+    s.SetState(STATE_NEXTJUMPER, false);
+    s.RunStateChange();
+    ASSERT_TRUE(s.RunUntil(STATE_OUTRUN, 60000));
+    for (sInt i = 0; i < 200; i++) s.Step();  // two seconds of outrun, recorded too
+    std::vector<WatchedSession::Pose> recorded;
+    for (const auto& p : s.poses)
+      if (p.state >= STATE_INRUN && p.state <= STATE_FALL) recorded.push_back(p);
+    ASSERT_EQ(s.phys.FrameCount, sInt(recorded.size()));
+    ASSERT_GT(recorded.size(), 500u);
+
+    s.SetState(STATE_REPLAY, false);
+    s.RunStateChange();
+    s.poses.clear();
+    for (size_t i = 0; i < recorded.size() + 3; i++) s.Step();
+    ASSERT_GE(s.poses.size(), recorded.size() + 3);
+    for (size_t i = 0; i < s.poses.size(); i++) {
+      const auto& want = recorded[i % recorded.size()];
+      const auto& got = s.poses[i];
+      ASSERT_EQ(got.state, STATE_REPLAY) << i;
+      ASSERT_EQ(got.pos.x, want.pos.x) << i;
+      ASSERT_EQ(got.pos.y, want.pos.y) << i;
+      ASSERT_EQ(got.pos.z, want.pos.z) << i;
+      ASSERT_EQ(got.rot02, want.rot02) << i;
+      ASSERT_EQ(got.frame, want.frame) << i;
+      ASSERT_EQ(got.drawn, want.drawn) << i;
+    }
+  }
+  level->Release();
+  sClosePakFiles();
 }
 
 }  // namespace
