@@ -5,6 +5,7 @@
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
+#include "tools/gen_gameobjects.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
@@ -39,6 +40,7 @@ const std::vector<Generator>& Generators() {
       {"fonts", Fonts, FontSources()},
       {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
+      {"gameobjects", GameObjectFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},
