@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRecordName = ".larkdata-build";
+constexpr const char* kCacheName = ".larkdata-cache";
 constexpr const char* kRecordHeader = "larkdata-build 1";
 
 // Where a generator's file goes: a packfile (0..3) or beside the program (-1).
@@ -303,6 +304,7 @@ bool Build(const std::vector<Generator>& generators, const std::string& outDir, 
       workers.Add([&, i] {
         Run& run = runs[i];
         auto ds = std::make_unique<DataSet>(sourceDir, &generators[i]);
+        ds->SetCacheDir((out / kCacheName).string());
         ds->SetProgressSink([&, i](int done, int total) {
           std::lock_guard<std::mutex> lock(mutex);
           runs[i].progressDone = done;

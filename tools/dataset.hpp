@@ -55,6 +55,11 @@ class DataSet {
   }
   void SetProgressSink(std::function<void(int, int)> sink) { progress_ = std::move(sink); }
 
+  // A folder where a generator may keep results of slow steps between builds, keyed by everything they
+  // depend on ("" when there is none: compute everything).
+  const std::string& CacheDir() const { return cache_; }
+  void SetCacheDir(std::string dir) { cache_ = std::move(dir); }
+
   // Adds a file to a packfile; a name given twice in one packfile throws DataError. Already compressed data
   // (Vorbis, Theora) should pass Method::Stored.
   void Add(Pack pack, const std::string& name, Bytes data, Method method = Method::Best);
@@ -68,6 +73,7 @@ class DataSet {
   std::string source_;
   const Generator* generator_;
   std::function<void(int, int)> progress_;
+  std::string cache_;
   std::vector<PakInput> packs_[kPackCount];
   std::map<std::string, Bytes> beside_;
 };

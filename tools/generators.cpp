@@ -15,6 +15,7 @@
 #include "tools/gen_sprites.hpp"
 #include "tools/gen_texts.hpp"
 #include "tools/gen_video.hpp"
+#include "tools/gen_voices.hpp"
 
 namespace larkdata {
 namespace {
@@ -48,6 +49,8 @@ const std::vector<Generator>& Generators() {
       {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
+      {"voices", CommentatorVoices, {"voice/de.txt", "voice/en.txt"}},
+      {"tutorial", TutorialVoices, {"tutorial/en.txt"}},
   };
   return list;
 }
