@@ -1,7 +1,8 @@
 // Stand-ins of the session's modules that are not built yet: a physics that moves the jumper through the
-// game states on timers over the hill's ground, a camera that watches him, a HUD and an effect object that
-// do nothing. Each is replaced by the real module through sGameModules.
+// game states on timers over the hill's ground, a HUD and an effect object that do nothing. Each is
+// replaced by the real module through sGameModules; the camera is the real one.
 #include "base/_util.hpp"
+#include "game/camera.hpp"
 #include "game/game.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
@@ -125,24 +126,6 @@ class StandInPhysic : public sGamePhysic {
   sPhysicResult result;
 };
 
-// Watches the jumper from the side.
-class StandInCamera : public sGameCamera {
- public:
-  StandInCamera(sGame& g, sGamePhysic* p) : game(g), physic(p) {}
-  void ChangeState(sInt s) override {
-    if (s < 0 || s > 14) sFatal("unknown game state !");
-  }
-  void OnTick(sInt, sInt) override {
-    if (!physic) return;
-    const sVec3 j = physic->JumperPos();
-    sViewParams& v = sTheMain.view;
-    v.Pos = {j.x - 12.0f, j.y + 6.0f, -30.0f};
-    v.Rot.LookDir({j.x - v.Pos.x, j.y - v.Pos.y, j.z - v.Pos.z});
-  }
-  sGame& game;
-  sGamePhysic* physic;
-};
-
 class StandInCockpit : public sGameCockpit {
  public:
   void ChangeState(sInt s) override {
@@ -163,7 +146,7 @@ class StandInEffect : public sGameEffect {
 sGameModuleMakers sGameStandInModules() {
   return {
       [](sGame& g, sGameSound*) -> sGamePhysic* { return new StandInPhysic(g); },
-      [](sGame& g, sGamePhysic* p, sLevelData*) -> sGameCamera* { return new StandInCamera(g, p); },
+      sMakeCamera,
       [](sGame&, sGamePhysic*) -> sGameCockpit* { return new StandInCockpit; },
       [](sGamePhysic*, sGame&, sGameCamera*) -> sGameEffect* { return new StandInEffect; },
   };
