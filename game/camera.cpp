@@ -710,8 +710,12 @@ void sCamera::OnTick(sInt time, sInt step) {
   game->cameraLook[1] = lookLift;
   game->cameraLook[2] = lookDrop;
 
+  // The camera's rows 0 and 2 point left and backwards; the renderer's camera looks along its row 2 with x
+  // mirrored on the screen: half a turn about row 1 gives the same picture.
   sViewParams* v = view ? view : &sTheMain.view;
-  v->Rot = rot;
+  v->Rot.SetRow(0, Scaled(rot.GetRow(0), -1.0f));
+  v->Rot.SetRow(1, rot.GetRow(1));
+  v->Rot.SetRow(2, Scaled(rot.GetRow(2), -1.0f));
   v->Pos = pos;
   v->ZoomX = v->ZoomY = zoom;
   velocity = Sub(pos, prevPos);

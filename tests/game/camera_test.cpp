@@ -183,8 +183,16 @@ TEST(CameraPose, EveryStateAndCameraGivesAnOrthonormalPose) {
           << c.what;
     }
     const sF32 far = Dist(rig.view.Pos, rig.phys.jumper);
-    if (state >= STATE_READY && state <= STATE_FALL) {
+    if ((state >= STATE_READY && state <= STATE_FALL) || state == STATE_REPLAY) {
       EXPECT_LT(far, 400.0f) << c.what;
+      // The view record's camera looks along its row 2: the jumper lies ahead (in-run camera 4 aims past
+      // him at the start; view mode 1 looks out of his eyes).
+      sVec3 ahead;
+      ahead.Sub(rig.phys.jumper, rig.view.Pos);
+      ahead.Normalize();
+      if (!(state == STATE_INRUN && c.id == 4 && !c.human) && rig.game.viewInForce != 1) {
+        EXPECT_GT(ahead.Dot(rig.view.Rot.GetRow(2)), 0.5f) << c.what;
+      }
     }
     rig.game.currentJumper = nullptr;
   }
@@ -363,7 +371,7 @@ TEST(CameraIntro, WithoutPathsLooksFromTheGateTableBetweenItsPoints) {
   ExpectOrthonormal(rig.view.Rot, "fixed intro");
   sVec3 p = rig.view.Pos;
   p.Normalize();
-  EXPECT_NEAR(rig.view.Rot.GetRow(2).Dot(p), 1.0f, 1e-5f);
+  EXPECT_NEAR(rig.view.Rot.GetRow(2).Dot(p), -1.0f, 1e-5f) << "the view looks towards the hill's origin";
   EXPECT_EQ(rig.game.requestedState, STATE_NONE);
 }
 
