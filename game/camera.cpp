@@ -27,15 +27,6 @@ sF32 Distance(const sVec3& a, const sVec3& b) { return Sub(a, b).Length(); }
 // a moved by f of the way towards b.
 sVec3 Toward(const sVec3& a, const sVec3& b, sF32 f) { return Add(a, Scaled(Sub(b, a), f)); }
 
-// The game state of the replayed frame, where the physics keeps one.
-template <class P>
-sInt RecordedState(const P& p) {
-  if constexpr (requires { p.Played.State; })
-    return p.Played.State;
-  else
-    return STATE_OUTRUN;
-}
-
 sBool IsTorino140(const sLevelData& level) {
   static const sChar name[] = "Torino 140";
   for (sInt i = 0;; i++) {
@@ -155,8 +146,9 @@ sBool sCamera::Replay() const { return game && game->state == STATE_REPLAY; }
 sInt sCamera::ShownState() const {
   if (!game) return STATE_NONE;
   if (game->state != STATE_REPLAY) return game->state;
+  // A physics without recorded frames replays the outrun.
   const sPHYSIC* p = Jump();
-  return p ? RecordedState(*p) : STATE_OUTRUN;
+  return p ? p->Played.State : STATE_OUTRUN;
 }
 
 sBool sCamera::HumanJumper() const {
