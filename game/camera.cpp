@@ -38,6 +38,11 @@ sBool IsTorino140(const sLevelData& level) {
 
 sU32 SystemClock() { return sGetTime(); }
 
+// Normalised time of a path after ms; a path without a positive duration is over at once.
+sF32 PathTime(const sCameraPath* path, sInt ms) {
+  return path->Duration > 0.0f ? sF32(ms) / 1000.0f / path->Duration : 1.0f;
+}
+
 }  // namespace
 
 static_assert(sCAMERA_RECORD_BYTES == sLEVEL_BLOCKBYTES);
@@ -340,7 +345,7 @@ void sCamera::TickIntro(sInt) {
     return;
   }
   sCameraPath* path = paths[pathOrder[pathPosition]];
-  sF32 t = sF32(stateTime) / 1000.0f / path->Duration;
+  sF32 t = PathTime(path, stateTime);
   if (t >= 1.0f) {
     pathPosition++;
     stateTime = 0;
@@ -360,7 +365,7 @@ void sCamera::TickIntro(sInt) {
 void sCamera::TickBar() {
   if (!barOrbit && pathCount > 0) {
     sCameraPath* path = paths[pathOrder[pathPosition]];
-    const sF32 t = sF32(pathTime) / 1000.0f / path->Duration;
+    const sF32 t = PathTime(path, pathTime);
     if (t < 1.0f) {
       PathPose(path, t);
       return;

@@ -347,6 +347,21 @@ TEST(CameraIntro, FirstIntroPlaysThreeShuffledPathsThenAsksForTheNextJumper) {
   EXPECT_EQ(second, order);
 }
 
+TEST(CameraIntro, APathWithoutDurationIsOverAtOnce) {
+  Rig rig(2);
+  rig.level.Paths[0].Duration = 0.0f;
+  rig.level.Paths[2].Duration = 0.0f;
+  rig.Enter(STATE_INTRO);
+  rig.Tick(3);
+  EXPECT_EQ(rig.game.requestedState, STATE_NEXTJUMPER);
+  EXPECT_TRUE(std::isfinite(rig.view.Pos.x) && std::isfinite(rig.view.Rot.m[0][0]));
+  rig.Enter(STATE_ONBAR);
+  rig.cam->barOrbit = 0;
+  rig.Tick();
+  EXPECT_EQ(rig.cam->barOrbit, 1) << "the bar orbits instead";
+  EXPECT_LT(Dist(rig.view.Pos, rig.phys.jumper), 10.0f);
+}
+
 TEST(CameraIntro, TorinoNeverFliesPathZero) {
   for (sU32 seed = 1; seed <= 20; seed++) {
     Rig rig(4, "Torino 140");
