@@ -396,7 +396,8 @@ class sGame {
   sInt loadingStyle = 0;
   sViewAspect aspect;
   sFxMan* fxMan = nullptr;
-  sFxAudience* audience = nullptr;
+  sFxAudience* audienceEffect = nullptr;
+  sU8 audience = 0;  // a crowd stands at the hill (its effect exists)
   sFxTrees* trees = nullptr;
   // Fields other modules read that the field table does not list.
   sU8 quitRequest = 0;

@@ -275,12 +275,12 @@ void sGame::OnFrame() {
   if (cockpit) cockpit->OnDraw();
   if (camera) camera->OnDraw();
   TimingMarker(0xFFC0C0C0);
-  if (audience) {
+  if (audienceEffect) {
     const sBool still = state == STATE_INTRO || state == STATE_ONBAR || state == STATE_PASSEND ||
                         state == STATE_RESULTS || state == STATE_NETWAIT;
-    audience->look = still ? 0 : 1;
+    audienceEffect->look = still ? 0 : 1;
     const sF32 a[4] = {0, 0, 1, 0}, b[4] = {1, 0, 0, 0};
-    for (sInt i = 0; i < 4; i++) audience->lookTarget[i] = still ? a[i] : b[i];
+    for (sInt i = 0; i < 4; i++) audienceEffect->lookTarget[i] = still ? a[i] : b[i];
   }
   if (fxMan) {
     fxMan->SetCamera(app.view);

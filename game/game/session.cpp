@@ -498,7 +498,7 @@ void sGame::InitEffectManager() {
   const sOptions& opt = *s.options;
   fxMan = new sFxMan;
   trees = nullptr;
-  audience = nullptr;
+  audienceEffect = nullptr;
   sChar name[128];
   sSPrintF(name, sizeof(name), "gfx/level/%s_fx_pch.scl", s.hillName);
   // A hill without its effect set goes on without the set's effects (the data set may lack one).
@@ -536,14 +536,15 @@ void sGame::InitEffectManager() {
   fxMan->LoadSprites(summer ? "gfx/fx_man/fx_sprite_pch_sommer.fin" : "gfx/fx_man/fx_sprite_pch.fin");
   fxMan->LoadSprites2(summer ? "gfx/fx_man/fx_spriteRTT_pch_sommer.fin" : "gfx/fx_man/fx_spriteRTT_pch.fin");
   if (showPresentation && sOptAudience(opt) > 0.0f) {
-    audience = new sFxAudience("gfx/fx_man/audience_animations.txt");
-    audience->resolution = detail(opt.textureQuality);
-    audience->look = 0;
+    audienceEffect = new sFxAudience("gfx/fx_man/audience_animations.txt");
+    audienceEffect->resolution = detail(opt.textureQuality);
+    audienceEffect->look = 0;
     const sF32 target[4] = {1, 0, 0, 0};
-    for (sInt i = 0; i < 4; i++) audience->lookTarget[i] = target[i];
-    audience->lightSelection = 0x80000001;
-    audience->keepFraction = sInt(sOptAudience(opt) * 65536.0f);
-    fxMan->AddEffectAll(audience);
+    for (sInt i = 0; i < 4; i++) audienceEffect->lookTarget[i] = target[i];
+    audienceEffect->lightSelection = 0x80000001;
+    audienceEffect->keepFraction = sInt(sOptAudience(opt) * 65536.0f);
+    fxMan->AddEffectAll(audienceEffect);
+    audience = 1;
   }
   fxMan->AddEffectAll(trees);
   fxMan->AddEffectAll(new sFxSnowCloud(500, trees));
@@ -626,7 +627,8 @@ void sGame::OnExit() {
   sLogFile("game::onexit - FXChain released\n");
   delete fxMan;
   fxMan = nullptr;
-  audience = nullptr;
+  audienceEffect = nullptr;
+  audience = 0;
   trees = nullptr;
   sLogFile("game::onexit - FXMan released\n");
   exitDone = 1;

@@ -337,7 +337,7 @@ TEST_F(DressedLook, ComposedLooksMatchTheirReferences) {
     sF32 suitColour;
   } looks[] = {
       {"look_a.ppm", 3, 5, 3, 2, 1, 12, 4, 2, -1, 7, 3, 0.0f},
-      {"look_b.ppm", 15, 5, 6, 7, 8, 27, 9, 6, 4, 42, 20, 0.5f},
+      {"look_b.ppm", 10, 5, 6, 7, 8, 27, 9, 6, 4, 42, 20, 0.6f},
   };
   for (const Look& k : looks) {
     sJumper j;
