@@ -3,6 +3,7 @@
 #include "base/_clock.hpp"
 #include "base/_effect.hpp"
 #include "base/_object.hpp"
+#include "base/_start.hpp"
 #include "base/_util.hpp"
 #include "base/render/view.hpp"
 #include "game/loadsave.hpp"
@@ -277,8 +278,10 @@ void sCamera::RestartLabel() {
 }
 
 void sCamera::OnKey(sU32 code) {
-  if (code != sKEY_CAMERA_DOWN && code != sKEY_CAMERA_UP) return;
-  const sInt by = code == sKEY_CAMERA_DOWN ? -1 : 1;
+  // Held qualifier keys do not matter; releases do nothing.
+  const sU32 key = sKeyCodeBase(code);
+  if (key != sKEY_CAMERA_DOWN && key != sKEY_CAMERA_UP) return;
+  const sInt by = key == sKEY_CAMERA_DOWN ? -1 : 1;
   const sInt s = game ? game->state : STATE_NONE;
   if (s == STATE_INRUN) StepId(concamid1, by);
   if (s == STATE_FLIGHT) StepId(concamid2, by);

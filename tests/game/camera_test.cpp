@@ -209,7 +209,7 @@ TEST(CameraKeys, F5AndF6StepTheCurrentTvCameraAndWrap) {
       {STATE_INRUN, sKEY_CAMERA_UP, 1, 2, 1},    {STATE_FLIGHT, sKEY_CAMERA_DOWN, 0, 0, 3},
       {STATE_FLIGHT, sKEY_CAMERA_UP, 3, 3, 0},   {STATE_FLIGHT, sKEY_CAMERA_DOWN, 2, 2, 1},
       {STATE_ONBAR, sKEY_CAMERA_UP, 2, 2, 2},    {STATE_REPLAY, sKEY_CAMERA_DOWN, 1, 1, 1},
-      {STATE_OUTRUN, sKEY_CAMERA_UP, 3, 3, 3},
+      {STATE_OUTRUN, sKEY_CAMERA_UP, 3, 3, 3},    {STATE_INRUN, sKEY_CAMERA_UP | 0x20000u, 2, 3, 2},
   };
   for (const Case& c : cases) {
     Rig rig(2);
@@ -224,7 +224,10 @@ TEST(CameraKeys, F5AndF6StepTheCurrentTvCameraAndWrap) {
     EXPECT_EQ(cockpit.replayTimer, -5000) << "the label timer restarts";
     cockpit.replayTimer = 77;
     rig.cam->OnKey('a');
-    EXPECT_EQ(cockpit.replayTimer, 77) << "other keys leave it";
+    rig.cam->OnKey(c.key | 0x80000000u);
+    EXPECT_EQ(cockpit.replayTimer, 77) << "other keys and releases leave it";
+    EXPECT_EQ(rig.cam->concamid1, c.id1);
+    EXPECT_EQ(rig.cam->concamid2, c.id2);
     rig.game.cockpit = nullptr;
   }
 }
