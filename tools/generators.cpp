@@ -6,6 +6,7 @@
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_menuscene.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
@@ -40,6 +41,7 @@ const std::vector<Generator>& Generators() {
       {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
+      {"menuscene", MenuScene},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };
