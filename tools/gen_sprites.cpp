@@ -2,50 +2,15 @@
 #include "tools/gen_sprites.hpp"
 
 #include <cmath>
-#include <functional>
 
 #include "base/_bitmap.hpp"
 #include "tools/dataset.hpp"
 #include "tools/objfile.hpp"
+#include "tools/paint.hpp"
 
 namespace larkdata {
 
 namespace {
-
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
-// A picture whose pixels a function gives as (alpha, red, green, blue) in 0..1.
-struct Argb {
-  float a, r, g, b;
-};
-sBitmap* Paint(int w, int h, const std::function<Argb(float x, float y)>& f) {
-  sBitmap* b = new sBitmap;
-  b->Create(sBF_ARGB8888, w, h, 1);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      // Four samples a pixel for smooth edges.
-      float a = 0, r = 0, g = 0, bl = 0;
-      for (int s = 0; s < 4; s++) {
-        Argb c = f(float(x) + 0.25f + 0.5f * float(s & 1), float(y) + 0.25f + 0.5f * float(s >> 1));
-        a += c.a / 4.0f, r += c.r * c.a / 4.0f, g += c.g * c.a / 4.0f, bl += c.b * c.a / 4.0f;
-      }
-      if (a > 0.0f) r /= a, g /= a, bl /= a;
-      sU8* p = b->Pixels + size_t(y) * size_t(b->Pitch) + size_t(x) * 4;
-      p[0] = sU8(std::lround(Clamp01(bl) * 255.0f));
-      p[1] = sU8(std::lround(Clamp01(g) * 255.0f));
-      p[2] = sU8(std::lround(Clamp01(r) * 255.0f));
-      p[3] = sU8(std::lround(Clamp01(a) * 255.0f));
-    }
-  return b;
-}
-
-// Signed distance to a rounded rectangle centred in a w x h picture.
-float RoundBox(float x, float y, float w, float h, float inset, float radius) {
-  float hx = w / 2.0f - inset - radius, hy = h / 2.0f - inset - radius;
-  float dx = std::fabs(x - w / 2.0f) - hx, dy = std::fabs(y - h / 2.0f) - hy;
-  float ox = dx > 0 ? dx : 0, oy = dy > 0 ? dy : 0;
-  return std::sqrt(ox * ox + oy * oy) + std::fmin(std::fmax(dx, dy), 0.0f) - radius;
-}
 
 // Whether the point lies inside the triangle a, b, c.
 bool InTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
@@ -73,18 +38,6 @@ SpritePicture Sprite(sBitmap* bitmap, sU32 mode = 3) {
   p.bitmap = bitmap;
   p.mode = mode;
   return p;
-}
-
-Bytes Sheet(std::vector<SpritePicture> pictures, sInt maxSprites) {
-  Bytes file;
-  try {
-    file = WriteSpriteSheet(pictures, maxSprites);
-  } catch (...) {
-    for (auto& p : pictures) p.bitmap->Release();
-    throw;
-  }
-  for (auto& p : pictures) p.bitmap->Release();
-  return file;
 }
 
 }  // namespace
@@ -119,7 +72,7 @@ Bytes MakeMainSprites() {
     float gloss = y < 14.0f && d < -2.0f ? 0.2f : 0.0f;
     return Argb{a, Clamp01(light + gloss), Clamp01(light + gloss), Clamp01(light + gloss)};
   })));
-  return Sheet(std::move(pictures), 4096);
+  return SheetOf(std::move(pictures), 4096);
 }
 
 Bytes MakeTableSprites() {
@@ -150,7 +103,7 @@ Bytes MakeTableSprites() {
   // 5 and 6: plain white (the table makes them untextured).
   pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));
   pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));
-  return Sheet(std::move(pictures), 4096);
+  return SheetOf(std::move(pictures), 4096);
 }
 
 void MainSprites(DataSet& ds) {

@@ -7,6 +7,7 @@
 #include "tools/gen_fx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_menuscene.hpp"
+#include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
 #include "tools/gen_sound.hpp"
@@ -41,6 +42,7 @@ const std::vector<Generator>& Generators() {
       {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
+      {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"menuscene", MenuScene},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
