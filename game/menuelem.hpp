@@ -201,6 +201,8 @@ class sMenuElem {
   // ---- jumper preview, stage camera, scene objects ----
   void CreatePreviewLights();
   void LoadPreviewModel();
+  // Frees the preview model, dropping the texture attached to the application's texture puzzle.
+  void ReleasePreviewModel();
   void SetPreviewJumper(sJumper* jumper, sInt preset, const sPreviewPlacement* placement, const sU8* switches);
   void ClipPreviewRect(sF32 left, sF32 top, sF32 right, sF32 bottom);
   void SetPreviewCamera(sInt duration, sInt preset);

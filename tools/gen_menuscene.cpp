@@ -129,16 +129,16 @@ struct PartSpec {
 void BoxRing(std::vector<PartSpec>& parts) {
   const sU32 sides[3] = {0x6FB8F2, 0xE4F1FF, 0x3E86D0};
   Shape boxes, ring;
-  const float radius = 11.0f;
+  const float radius = 7.5f;
   for (int i = 0; i < 10; i++) {
     float a = 2 * kPi * float(i) / 10.0f;
-    float h = i % 2 ? 2.2f : 3.4f;
+    float h = i % 2 ? 1.5f : 2.4f;
     sU32 side = Rgb(sides[i % 3], 0xB0);
     sU32 top = Rgb(0xFFFFFF, 0xC8);
-    boxes.Box(radius * std::cos(a), h * 0.5f - 1.0f, radius * std::sin(a), 3.0f, h, 3.0f, -a, side, top);
+    boxes.Box(radius * std::cos(a), h * 0.5f - 1.0f, radius * std::sin(a), 2.0f, h, 2.0f, -a, side, top);
   }
-  ring.Ring(-1.05f, radius - 2.5f, radius + 2.5f, 40, Rgb(0xBFE0FF, 0x50));
-  ring.Ring(-1.04f, radius - 0.25f, radius + 0.25f, 40, Rgb(0xFFFFFF, 0x90));
+  ring.Ring(-1.05f, radius - 1.6f, radius + 1.6f, 48, Rgb(0xBFE0FF, 0x38));
+  ring.Ring(-1.04f, radius - 0.12f, radius + 0.12f, 48, Rgb(0xFFFFFF, 0x80));
   parts.push_back({45317, boxes, ColourMaterial(true)});
   parts.push_back({45317, ring, ColourMaterial(true)});
 }

@@ -155,6 +155,7 @@ void sMenuElem::Bind(sPartTable* scene) {
 
 void sMenuElem::Release() {
   ReleaseSamples();
+  ReleasePreviewModel();
   if (sceneObjects) sceneObjects->Release();
   sceneObjects = nullptr;
   stageObject = boxObject = nullptr;

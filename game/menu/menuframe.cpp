@@ -4,6 +4,7 @@
 #include "game/main.hpp"
 #include "game/menu.hpp"
 #include "game/menuelem.hpp"
+#include "game/quiz.hpp"
 #include "game/text.hpp"
 
 namespace {
@@ -24,8 +25,22 @@ const sMenu::ScreenRow& RowOf(sInt screen) {
 
 }  // namespace
 
+void sMenuQuizMusicStep() {
+  sQuiz* q = sTheMain.menu ? sTheMain.menu->quiz : nullptr;
+  if (!q || !q->fadeOn) return;
+  q->fadeVolume += q->fadeStep;
+  if ((q->fadeStep >= 0.0f && q->fadeVolume >= q->fadeTarget) || (q->fadeStep < 0.0f && q->fadeVolume <= q->fadeTarget)) {
+    q->fadeVolume = q->fadeTarget;
+    q->fadeOn = 0;
+  }
+}
+
 void sMenu::OnTick(sInt time, sInt delta) {
-  if (elem) elem->OnTick(time, delta);
+  if (elem) {
+    elem->OnTick(time, delta);
+    // The character wheel turns while a screen shows it.
+    if (elem->arrowKeysTracked) elem->MoveCharWheel();
+  }
   if (menuTimer != -1 && menuTimer > 0) CountDown(menuTimer, delta);
   if (quizTimerOn) CountDown(quizTimer, delta);
   CountDown(hoverTimer, delta);

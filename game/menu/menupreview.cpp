@@ -131,13 +131,7 @@ void sMenuElem::PreparePreviewLights() {
 void sMenuElem::LoadPreviewModel() {
   sInt set = sTheMain.saveData.options.graphicsPreset;
   if (previewLookSet == set && previewModel) return;
-  if (previewModel) {
-    if (sTheMain.texPuzzle) sTheMain.texPuzzle->ReleaseTexture();
-    if (previewModel->Model) previewModel->Model->Release();
-    previewModel->Model = nullptr;
-    previewModel->Release();
-    previewModel = nullptr;
-  }
+  ReleasePreviewModel();
   previewLookSet = set;
   sObject* o = sTheBroker ? sTheBroker->LoadFile(kPreviewModelFile) : nullptr;
   if (o && o->GetClassId() != sCID_UBOP) {
@@ -160,6 +154,15 @@ void sMenuElem::LoadPreviewModel() {
     previewModel->SetPlaceAndNumber(puzzle, 21, 12);
     previewModel->SetPlaceAndNumber(puzzle, 22, 12);
   }
+}
+
+void sMenuElem::ReleasePreviewModel() {
+  if (!previewModel) return;
+  if (sTheMain.texPuzzle) sTheMain.texPuzzle->ReleaseTexture();
+  if (previewModel->Model) previewModel->Model->Release();
+  previewModel->Model = nullptr;
+  previewModel->Release();
+  previewModel = nullptr;
 }
 
 void sMenuElem::SetPreviewJumper(sJumper* jumper, sInt preset, const sPreviewPlacement* placement,
@@ -253,7 +256,7 @@ void sMenuElem::DrawModelInBox(sF32 x, sF32 y, sF32 z, sInt, sU32 drawFlags) {
   if (!sceneObjects || !boxObject) return;
   sMatrix3 turn, tilt, rot;
   turn.FromEuler(backgroundAngle, 0.0f, 0.0f);
-  tilt.FromEuler(0.0f, kPi / 8.0f, 0.0f);
+  tilt.FromEuler(0.0f, -kPi / 8.0f, 0.0f);  // the near side down: the ring is seen from above
   rot.Mul(turn, tilt);
   sMatrix m;
   m.FromRotPos(rot, {x, y, z});
@@ -309,4 +312,20 @@ void sMenuElem::DrawPreview() {
     const sF32 second[7] = {-70.0f, -39.0f, -220.0f, 1.0f, -0.8f, 0.0f, 0.0f};
     draw(SceneMatrix(second, kPreviewUnit));
   }
+}
+
+void sMenuDrawStage(sMenuElem* elem) {
+  if (!elem || !elem->sceneObjects || !elem->stageObject) return;
+  // The stage camera moves the stage before the main camera: the stage stands at the camera's position,
+  // turned by its angles (the second one about the vertical axis).
+  sMatrix3 rot;
+  rot.FromEuler(elem->cameraAngles[1], elem->cameraAngles[0], elem->cameraAngles[2]);
+  sMatrix m;
+  m.FromRotPos(rot, {elem->cameraPos[0], elem->cameraPos[1], elem->cameraPos[2]});
+  for (sInt r = 0; r < 4; r++) m.m[r][0] = -m.m[r][0], m.m[r][2] = -m.m[r][2];
+  sView view;
+  MainView(view, m);
+  sInt first = sDL.Count;
+  elem->sceneObjects->DrawChainEx(&view, elem->stageObject, sLIGHT_PRESET + kBackgroundLights);
+  for (sInt i = first; i < sDL.Count; i++) sDL.Records[i].Priority = kBackgroundPriority;
 }

@@ -9,13 +9,6 @@
 #include "game/menuelem.hpp"
 #include "game/text.hpp"
 
-const sChar16 sWheelUpper[40] = {u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J', u'K', u'L', u'M', u'N',
-                                 u'O', u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'W', u'X', u'Y', u'Z', 196,  214,
-                                 220,  u' ', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'0'};
-const sChar16 sWheelLower[40] = {u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', u'j', u'k', u'l', u'm', u'n',
-                                 u'o', u'p', u'q', u'r', u's', u't', u'u', u'v', u'w', u'x', u'y', u'z', 228,  246,
-                                 252,  u' ', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'0'};
-
 namespace {
 
 constexpr sInt kWheelChars = 40;
