@@ -8,6 +8,25 @@ struct sJumper;
 struct sOptions;
 struct sCUP;
 struct sLEAGUE;
+class sSkiJumper;
+class sFxMan;
+
+// Game states of the session; every module treats a value above 14 as fatal.
+constexpr sInt STATE_NONE = 0;
+constexpr sInt STATE_INTRO = 1;
+constexpr sInt STATE_NEXTJUMPER = 2;
+constexpr sInt STATE_ONBAR = 3;
+constexpr sInt STATE_READY = 4;
+constexpr sInt STATE_INRUN = 5;
+constexpr sInt STATE_FLIGHT = 6;
+constexpr sInt STATE_LANDING = 7;
+constexpr sInt STATE_OUTRUN = 8;
+constexpr sInt STATE_FALL = 9;
+constexpr sInt STATE_PASSEND = 10;
+constexpr sInt STATE_RESULTS = 11;
+constexpr sInt STATE_CEREMONY = 12;
+constexpr sInt STATE_REPLAY = 13;
+constexpr sInt STATE_NETWAIT = 14;
 
 constexpr sInt SETUP_SINGLE = 0;
 constexpr sInt SETUP_COMPETITION = 1;
@@ -35,6 +54,7 @@ struct sCompetitionSetup {
   sU8 goodTakeOff = 0;
   sU8 perfectTakeOff = 0;
   sF32 recordDistance = 0.0f;
+  sInt difficulty = 1;  // 0-2, lowers the computer jumpers' strength below 2
   sOptions* options = nullptr;
   sJumper* starters[sSTARTER_COUNT] = {};
   sCUP* cup = nullptr;
@@ -79,6 +99,18 @@ class sGameModule {
 class sGameCockpit : public sGameModule {
  public:
   virtual void OpenMenu(sInt page) = 0;
+  // The on-screen buttons hit this frame.
+  virtual sBool CheckButtonHigh() { return false; }
+  virtual sBool CheckButtonLow() { return false; }
+
+  // Read and written by the jump physics.
+  sU8 continueValue = 0;  // the player asked to go on
+  sU8 nextByte = 0;
+  sU8 blocked = 0;        // a panel holds the input
+  sU8 roundDone = 0;      // network competition: this machine finished the round
+  sU8 analysis = 0;       // show the jump analysis
+  sInt timer = 0;
+  sInt randomValue = 0;
 };
 
 constexpr sInt sGAME_EVENT_SLOTS = 8;
@@ -120,4 +152,34 @@ class sGame {
   sInt eventSlot = 2;
   sGameEventSlot eventSlots[sGAME_EVENT_SLOTS];
   sInt counters[3] = {};
+
+  // State requests: stored and entered at the next state run.
+  virtual void SetState(sInt s, sBool restore) {
+    requestedState = s;
+    restoreFlag = restore;
+  }
+  virtual void RetriggerState() { previousState = -1; }
+  sInt requestedState = 0;
+  sInt previousState = 0;
+  sU8 restoreFlag = 0;
+
+  // Read and written by the jump physics.
+  sSkiJumper* jumperLook = nullptr;  // dresses the current jumper; its model is posed
+  sFxMan* fxManager = nullptr;       // the hill's effect manager and its wind
+  sInt pass = 0;
+  sU8 tutorial = 0;
+  sU8 summer = 0;
+  sU8 audience = 0;
+  sF32 bestDistance = 0.0f;
+  sU8 firstRound = 0;
+  sInt modeFlags = 0;
+  sU8 passEnd = 0;
+  sU8 passEvaluated = 0;
+  sInt leagueCompetition = 0;  // index of the league's current competition
+  sU8 moreCompetitions = 0;
+  sCUP* currentCup = nullptr;
+  sU8 newCompetition = 0;
+  sU8 blocked = 0;
+  sU8 autoReplay = 0;          // the options' replay switch
+  sF32 cameraLook[3] = {};     // camera values the jumper's head follows
 };

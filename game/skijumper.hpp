@@ -202,6 +202,8 @@ struct sJumper {
   // The stored 1036-byte record (the link bytes written as zero) and its reader, which keeps the link.
   void WriteRecord(sStream& s) const;
   void ReadRecord(sStream& s);
+  // Whether a record read from outside is one the accessors accept (check value, rolling list lengths).
+  sBool RecordUsable() const;
 
   // Rolling lists inside the record.
   void AddRecentResult(sInt place);

@@ -23,20 +23,21 @@ struct sGameSample {
   sU8 started;
 };
 
+// The sample operations are virtual so that tests can watch what the game plays.
 class sGameSound {
  public:
-  ~sGameSound() { Free(); }
+  virtual ~sGameSound() { Free(); }
   sBool Load(const sGameSampleRow* table, sInt count, sInt language);
   void Free();
-  sU32 Play(sInt n);
-  void Stop(sInt n);
-  void SetVolume(sInt n, sInt volume);
-  sBool IsPlaying(sInt n);
+  virtual sU32 Play(sInt n);
+  virtual void Stop(sInt n);
+  virtual void SetVolume(sInt n, sInt volume);
+  virtual sBool IsPlaying(sInt n);
   void Mute();
   void Unmute();
   void PlayStream(const void* image, sInt size);
-  sU32 PlayIfIdle(sInt n);
-  sU32 PlayOnce(sInt n);
+  virtual sU32 PlayIfIdle(sInt n);
+  virtual sU32 PlayOnce(sInt n);
   // The music volume of the game (0..65536) from the options' music level.
   static sInt GameMusicVolume();
 

@@ -142,10 +142,12 @@ void sMenuElem::DialogFrame(const sChar16*, const sChar16* text, sInt flags) {
       if (mask & f) rowFlag[rows++] = f;
     if (rows == 0) return;
     sMain& m = sTheMain;
+    // 1000 (a fresh list) stands for the last row.
+    auto keep = [&] { dialogListSelection = sMax(0, sMin(dialogListSelection, rows - 1)); };
+    keep();
     if (m.padPressed[4]) dialogListSelection--;
     if (m.padPressed[6]) dialogListSelection++;
-    if (dialogListSelection > rows - 1) dialogListSelection = rows - 1;
-    if (dialogListSelection < 0) dialogListSelection = 0;
+    keep();
     sF32 rowTop = bottom + 30.0f;
     DrawFrame(left, rowTop, right, rowTop + 30.0f * sF32(rows), 288, 0xA0BBBBBB, false);
     for (sInt r = 0; r < rows; r++) {

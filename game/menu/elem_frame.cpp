@@ -495,6 +495,7 @@ void sMenuElem::OnFrame(sInt newScreen) {
   }
   if (!mouseMode) DrawFocus();
   widgetCount = 0;
+  sliderIndex = 0;
   noFocusMarker = 0;
   sMenuDrawSharedTable(fadeCounter < 256 ? sF32(fadeCounter) / 256.0f : 1.0f);
   registryOn = 0;

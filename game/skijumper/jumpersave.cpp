@@ -142,16 +142,20 @@ sBool sJumper::WriteSave(sStream& s) const {
   return true;
 }
 
+sBool sJumper::RecordUsable() const {
+  // The accessors' check value, and the rolling lists within their lengths.
+  if (!CrcValid()) return false;
+  sInt recent = RawInt(*this, 596), triples = RawInt(*this, 620);
+  return recent >= 0 && recent <= 4 && triples >= 0 && triples <= 4;
+}
+
 sBool sJumper::ReadSave(sStream& s) {
   if (!s.Has(SaveSize)) return false;
   sInt start = s.Pos();
   if (s.ReadU32() != SaveTag || s.ReadU32() != SaveMagic) return false;
   sJumper j;
   j.ReadRecord(s);
-  // The stored record must be one the accessors accept, with its rolling lists within their lengths.
-  if (!j.CrcValid()) return false;
-  sInt recent = RawInt(j, 596), triples = RawInt(j, 620);
-  if (recent < 0 || recent > 4 || triples < 0 || triples > 4) return false;
+  if (!j.RecordUsable()) return false;
   sBool career = j.Attr[684] != 0;
   sJumperCareer history;
   if (career) {

@@ -1,0 +1,5 @@
+// Jump recording and replay.
+#include "game/physic.hpp"
+
+void sPHYSIC::RecordFrame() {}
+void sPHYSIC::PlaybackFrame() {}
