@@ -319,7 +319,10 @@ class sMenuElem {
   sInt cameraTime = 0;
 
   // ---- samples and text input ----
+  // The keyboard's target; it takes keys while a field or wheel asked for it in the last frame.
   sChar16* textTarget = nullptr;
+  // The target a field or wheel asked for in this frame, and the one of the frame before.
+  sChar16* frameTextTarget = nullptr;
   sChar16* textTargetPrev = nullptr;
   sInt textMode = 0;
   sInt textMax = 0;

@@ -112,7 +112,7 @@ void sMain::OnInit() {
   texPuzzle = new sTexPuzzle;
   texPuzzle->LoadCoordinates();
   menu = new sMenu(screenMode);
-  if (!menuFlow) menuFlow = &gMenuFlow;
+  if (!menuFlow) menuFlow = sMainMenuFlow();
   CalcViewAspect(sMainAspectMode());
   sMainScaleFont4();
   introVideo = new sIntroVideo;
@@ -153,6 +153,8 @@ void sMain::OnExit() {
   sMainReleaseSprites();
   CardSwitchAtExit();
 }
+
+sFlowObject* sMainMenuFlow() { return &gMenuFlow; }
 
 void sMainCountFrame() {
   gFrames++;

@@ -168,7 +168,7 @@ void sMenuElem::Release() {
 void sMenuElem::Destroy() {
   Release();
   registry.Clear();
-  textTarget = textTargetPrev = nullptr;
+  textTarget = frameTextTarget = textTargetPrev = nullptr;
 }
 
 void sMenuElem::StartFade() {
@@ -330,7 +330,7 @@ sBool sMenuElem::SpriteSize(sInt id, sF32* width, sF32* height) const {
 // ---- drivers ----
 
 void sMenuElem::OnKey(sU32 code) {
-  if (textTarget) {
+  if (textTarget && textTarget == textTargetPrev) {
     OnTextKey(code);
     return;
   }
@@ -470,8 +470,8 @@ void sMenuElem::OnFrame(sInt newScreen) {
   }
   PreparePreviewLights();
   DrawBackground();
-  textTargetPrev = textTarget;
-  textTarget = nullptr;
+  textTargetPrev = frameTextTarget;
+  frameTextTarget = nullptr;
   if (dialogOpen) {
     dialogActive = 1;
     DialogFrame(dialogTitle, dialogText, dialogFlags);

@@ -81,8 +81,10 @@ void sMenu::OnFrame() {
     elem->MessageBox(sGetText(46), question, 0x300, 0, 0, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f);
     if (elem->dialogAnswer == 0x200) {
       m.SetFlowState(FLOW_EXIT);
-      StoreOpponentNames();
-      if (saveData) saveData->WriteMemcard(0, 0, memcardLast, memcardNew);
+      if (saveData) {
+        StoreOpponentNames();
+        saveData->WriteMemcard(0, 0, memcardLast, memcardNew);
+      }
     } else if (elem->dialogAnswer == 0x100) {
       screenSubState = 0;
       elem->ResetInput();

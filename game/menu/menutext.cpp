@@ -142,7 +142,7 @@ void sMenuElem::ReleaseSamples() {
 // ---- keyboard text ----
 
 void sMenuElem::SetTextTarget(sChar16* target, sF32 widthLimit, mFont* font) {
-  textTarget = target;
+  textTarget = frameTextTarget = target;
   textWidthLimit = widthLimit;
   if (font) textFont = font;
 }
@@ -158,7 +158,7 @@ void sMenuElem::StartTextInput() {
 sBool sMenuElem::TextField(sChar16* text, sInt size, sF32 left, sF32 top, sF32 right, sF32 bottom, sBool noBox,
                            sInt mode) {
   if (!noBox) DrawBox(left, top, right, bottom);
-  textTarget = text;
+  textTarget = frameTextTarget = text;
   textMode = mode;
   if (text && text[0]) {
     sChar16 shown[256];
@@ -213,7 +213,7 @@ void sMenuElem::OnTextKey(sU32 code) {
 void sMenuElem::CharWheel(sChar16* text, sF32 x, sF32 y, sBool* done, sBool* cancel) {
   *done = *cancel = false;
   if (!textTargetPrev) StartTextInput();
-  textTarget = text;
+  frameTextTarget = text;  // the frame's target only: keys reach the wheel as wheelKey
   textMode = 1;
   if (mouseMode) {
     SetFocus(0);
