@@ -269,7 +269,7 @@ class sPHYSIC : public sGameModule {
 
   // ---- pose ----
   sBakedSequence Baked;
-  sMatrix* Pool = nullptr;  // sPHYS_MATRICES matrices
+  sMatrix Pool[sPHYS_MATRICES] = {};  // bone overrides of the current pose
   sInt StopTimer = 0, HoldTimer = 0;
   sF32 InputSum = 0;
 

@@ -10,6 +10,7 @@
 #include "base/_bitmap.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
+#include "base/render/texture.hpp"
 #include "tools/dataset.hpp"
 #include "tools/objfile.hpp"
 
@@ -175,10 +176,23 @@ void Ellipsoid(Mesh& m, const V3& c, const V3& r, const Weights& wt, const UvRec
 
 V3 Joint(const FigureSpec& s, sInt b) { return {s.bones[size_t(b)].joint[0], s.bones[size_t(b)].joint[1], s.bones[size_t(b)].joint[2]}; }
 
-// Texture regions of the suit atlas: suit, gloves, boots.
-constexpr UvRect kSuitUv = {0.0f, 0.0f, 1.0f, 0.75f};
-constexpr UvRect kGloveUv = {0.0f, 0.75f, 1.0f, 0.875f};
-constexpr UvRect kBootUv = {0.0f, 0.875f, 1.0f, 1.0f};
+// A piece of the body texture in texture coordinates.
+UvRect PieceUv(const BodyLayout& l, ShopPiece p) {
+  const PieceRect& r = l[p];
+  const float n = float(l.size);
+  return {float(r.x) / n, float(r.y) / n, float(r.x + r.w) / n, float(r.y + r.h) / n};
+}
+// Rows f0 to f1 (fractions from the top) of a piece, v0 at f0.
+UvRect Rows(const UvRect& r, float f0, float f1) {
+  return {r.u0, r.v0 + (r.v1 - r.v0) * f0, r.u1, r.v0 + (r.v1 - r.v0) * f1};
+}
+// The head's and the gear's pieces with the atlas, else the whole texture.
+UvRect GearUv(const FigureSpec& s, ShopPiece p) { return s.atlas ? PieceUv(s.layout, p) : UvRect{0, 0, 1, 1}; }
+
+// Rows of the suit's upper piece (as the suit painter lays them out): the torso from the neck down to the
+// hips, the collar, the arms from the shoulder to the wrist; the torso's waist at 0.45 of it.
+constexpr float kTorsoEnd = 80.0f / 128.0f, kCollarEnd = 88.0f / 128.0f, kWaist = 0.45f;
+constexpr float kTexel = 2.0f / 128.0f;  // the torso's lowest row kept off the collar's
 
 // The body: pelvis and torso, neck, arms with gloves, legs with boots; girth scales the suit's sections.
 Mesh BodyMesh(const FigureSpec& s, float girth, bool low = false) {
@@ -191,87 +205,95 @@ Mesh BodyMesh(const FigureSpec& s, float girth, bool low = false) {
   };
   auto Ellipsoid = [low](Mesh& mesh, const V3& c, const V3& r, const Weights& wt, const UvRect& uv, int rings,
                          int segs) { larkdata::Ellipsoid(mesh, c, r, wt, uv, low ? 3 : rings, low ? 6 : segs); };
-  // Torso: pelvis to upper chest, wider across than deep.
+  const UvRect top = PieceUv(s.layout, ShopPiece::SuitTop), legs = PieceUv(s.layout, ShopPiece::SuitBottom);
+  const UvRect gloves = PieceUv(s.layout, ShopPiece::Gloves), boots = PieceUv(s.layout, ShopPiece::Boots);
+  auto arm = [&](float f0, float f1) { return Rows(top, kCollarEnd + (1.0f - kCollarEnd) * f0, kCollarEnd + (1.0f - kCollarEnd) * f1); };
+  // Torso: pelvis to upper chest, wider across than deep; the texture's top row at the neck.
   Tube(m, {Joint(s, jb::Pelvis) + V3{0, -0.06f, 0}, Joint(s, jb::Spine2), {0.16f * g, 0.11f * g}, {0.15f * g, 0.1f * g},
-           -1, jb::Pelvis, jb::Spine2, {0.0f, 0.0f, 1.0f, 0.25f}, 16, 4});
+           -1, jb::Pelvis, jb::Spine2, Rows(top, kTorsoEnd - kTexel, kTorsoEnd * kWaist), 16, 4});
   Tube(m, {Joint(s, jb::Spine2), Joint(s, jb::NeckBase), {0.15f * g, 0.1f * g}, {0.19f * g, 0.11f * g}, jb::Spine2,
-           jb::Chest, jb::Neck, {0.0f, 0.25f, 1.0f, 0.5f}, 16, 6, 0.05f});
+           jb::Chest, jb::Neck, Rows(top, kTorsoEnd * kWaist, 0.0f), 16, 6, 0.05f});
   Tube(m, {Joint(s, jb::NeckBase), Joint(s, jb::Head), {0.055f, 0.055f}, {0.05f, 0.05f}, jb::Chest, jb::Neck,
-           jb::Head, {0.0f, 0.5f, 1.0f, 0.53f}, 10, 2});
+           jb::Head, Rows(top, kTorsoEnd, kCollarEnd), 10, 2});
   for (sInt side = 0; side < 2; side++) {
     const sInt leg = side == 0 ? jb::LeftLeg : jb::RightLeg;
-    const sInt arm = side == 0 ? jb::LeftArm : jb::RightArm;
+    const sInt a = side == 0 ? jb::LeftArm : jb::RightArm;
     // Shoulders to wrists.
-    Tube(m, {Joint(s, arm + jb::Clavicle), Joint(s, arm + jb::Shoulder), {0.06f * g, 0.06f * g}, {0.065f * g, 0.06f * g},
-             jb::UpperChest, arm + jb::Clavicle, arm + jb::Shoulder, {0.0f, 0.53f, 1.0f, 0.56f}, 10, 2});
-    Tube(m, {Joint(s, arm + jb::Shoulder), Joint(s, arm + jb::Elbow), {0.06f * g, 0.06f * g}, {0.048f * g, 0.048f * g},
-             arm + jb::Clavicle, arm + jb::Shoulder, arm + jb::Elbow, {0.0f, 0.56f, 1.0f, 0.62f}, 10, 5, 0.08f});
-    Tube(m, {Joint(s, arm + jb::Elbow), Joint(s, arm + jb::Wrist), {0.047f * g, 0.047f * g}, {0.036f, 0.033f},
-             arm + jb::Shoulder, arm + jb::Elbow, arm + jb::Wrist, {0.0f, 0.62f, 1.0f, 0.68f}, 10, 5, 0.06f});
+    Tube(m, {Joint(s, a + jb::Clavicle), Joint(s, a + jb::Shoulder), {0.06f * g, 0.06f * g}, {0.065f * g, 0.06f * g},
+             jb::UpperChest, a + jb::Clavicle, a + jb::Shoulder, arm(0.0f, 0.1f), 10, 2});
+    Tube(m, {Joint(s, a + jb::Shoulder), Joint(s, a + jb::Elbow), {0.06f * g, 0.06f * g}, {0.048f * g, 0.048f * g},
+             a + jb::Clavicle, a + jb::Shoulder, a + jb::Elbow, arm(0.1f, 0.55f), 10, 5, 0.08f});
+    Tube(m, {Joint(s, a + jb::Elbow), Joint(s, a + jb::Wrist), {0.047f * g, 0.047f * g}, {0.036f, 0.033f},
+             a + jb::Shoulder, a + jb::Elbow, a + jb::Wrist, arm(0.55f, 1.0f), 10, 5, 0.06f});
     // Glove: palm and fingers as a mitten, a thumb.
-    const V3 wrist = Joint(s, arm + jb::Wrist), palm = Joint(s, arm + jb::Palm);
+    const V3 wrist = Joint(s, a + jb::Wrist), palm = Joint(s, a + jb::Palm);
     const V3 down = (palm - wrist).Unit();
-    Ellipsoid(m, wrist + down * 0.07f, {0.03f, 0.075f, 0.045f}, Blend(arm + jb::Wrist, arm + jb::Fingers + 4, 0.3f),
-              kGloveUv, 6, 10);
-    Ellipsoid(m, wrist + down * 0.045f + V3{0, 0, 0.035f}, {0.016f, 0.035f, 0.016f}, One(arm + jb::Wrist), kGloveUv,
+    Ellipsoid(m, wrist + down * 0.07f, {0.03f, 0.075f, 0.045f}, Blend(a + jb::Wrist, a + jb::Fingers + 4, 0.3f),
+              gloves, 6, 10);
+    Ellipsoid(m, wrist + down * 0.045f + V3{0, 0, 0.035f}, {0.016f, 0.035f, 0.016f}, One(a + jb::Wrist), gloves,
               4, 6);
     // Hip to ankle.
     Tube(m, {Joint(s, leg + jb::Hip), Joint(s, leg + jb::Knee), {0.085f * g, 0.09f * g}, {0.058f * g, 0.06f * g},
-             jb::Pelvis, leg + jb::Hip, leg + jb::Knee, {0.0f, 0.68f, 1.0f, 0.72f}, 12, 6, 0.06f});
+             jb::Pelvis, leg + jb::Hip, leg + jb::Knee, Rows(legs, 0.0f, 0.5f), 12, 6, 0.06f});
     Tube(m, {Joint(s, leg + jb::Knee), Joint(s, leg + jb::BootTop), {0.058f * g, 0.06f * g}, {0.05f, 0.05f},
-             leg + jb::Hip, leg + jb::Knee, leg + jb::Ankle, {0.0f, 0.72f, 1.0f, 0.75f}, 12, 6, 0.1f});
+             leg + jb::Hip, leg + jb::Knee, leg + jb::Ankle, Rows(legs, 0.5f, 1.0f), 12, 6, 0.1f});
     // Boot: a shaft and the foot.
     Tube(m, {Joint(s, leg + jb::BootTop), Joint(s, leg + jb::Ankle), {0.055f, 0.06f}, {0.058f, 0.07f}, leg + jb::Knee,
-             leg + jb::Ankle, -1, kBootUv, 12, 3});
+             leg + jb::Ankle, -1, Rows(boots, 0.0f, 0.5f), 12, 3});
     const V3 heel = Joint(s, leg + jb::Heel), toe = Joint(s, leg + jb::Toe);
     Ellipsoid(m, (heel + toe) * 0.5f + V3{0, 0.045f, 0}, {0.055f, 0.05f, (toe - heel).Length() * 0.58f},
-              Blend(leg + jb::Foot, leg + jb::Ankle, 0.3f), kBootUv, 6, 12);
+              Blend(leg + jb::Foot, leg + jb::Ankle, 0.3f), Rows(boots, 0.5f, 1.0f), 6, 12);
   }
   return m;
 }
 
 Mesh HeadMesh(const FigureSpec& s) {
   Mesh m;
-  Ellipsoid(m, Joint(s, jb::Head) + V3{0, 0.1f, 0.01f}, {0.095f, 0.118f, 0.108f}, One(jb::Head), {0, 0, 1, 1}, 14, 20);
+  Ellipsoid(m, Joint(s, jb::Head) + V3{0, 0.1f, 0.01f}, {0.095f, 0.118f, 0.108f}, One(jb::Head),
+            GearUv(s, ShopPiece::Face), 14, 20);
   return m;
 }
 
-Mesh HelmetMesh(const FigureSpec& s) {
+// A dome over the top and back of the head, open at the face; the round form reaches further down.
+Mesh HelmetMesh(const FigureSpec& s, bool round = false) {
   Mesh m;
-  // A dome over the top and back of the head, open at the face.
+  const UvRect uv = GearUv(s, ShopPiece::Helmet);
+  const float reach = round ? 0.62f : 0.58f;
   const V3 c = Joint(s, jb::Head) + V3{0, 0.11f, 0.0f};
   const sU16 first = sU16(m.v.size());
   const int rings = 8, segs = 24;
   for (int i = 0; i <= rings; i++) {
-    const float th = 0.58f * kPi * float(i) / float(rings);
+    const float th = reach * kPi * float(i) / float(rings);
     for (int j = 0; j <= segs; j++) {
       const float ph = 2.0f * kPi * (float(j) / float(segs) - 0.5f);
       // The front edge stops higher (above the goggles).
       const float front = std::max(0.0f, std::cos(ph));
       const float t = th * (1.0f - 0.3f * front * float(i) / float(rings));
       V3 e = {std::sin(t) * std::sin(ph), std::cos(t), std::sin(t) * std::cos(ph)};
-      V3 r = {0.118f, 0.128f, 0.13f};
+      V3 r = round ? V3{0.122f, 0.135f, 0.136f} : V3{0.118f, 0.128f, 0.13f};
       m.Add(c + V3{e.x * r.x, e.y * r.y, e.z * r.z - 0.01f}, {e.x / r.x, e.y / r.y, e.z / r.z}, One(jb::Head),
-            float(j) / float(segs), float(i) / float(rings));
+            uv.u0 + (uv.u1 - uv.u0) * float(j) / float(segs), uv.v0 + (uv.v1 - uv.v0) * float(i) / float(rings));
     }
   }
   m.Grid(first, rings + 1, segs + 1, false);
   return m;
 }
 
-Mesh GogglesMesh(const FigureSpec& s) {
+// A band around the head, its front (the middle of the texture) before the eyes or the lower face.
+Mesh BandMesh(const FigureSpec& s, const V3& offset, float height, int rows, const UvRect& uv) {
   Mesh m;
-  const V3 c = Joint(s, jb::Head) + V3{0, 0.125f, 0.012f};
+  const V3 c = Joint(s, jb::Head) + offset;
   const sU16 first = sU16(m.v.size());
-  const int rows = 3, segs = 20;
+  const int segs = 20;
   for (int i = 0; i < rows; i++) {
-    const float y = (float(i) / float(rows - 1) - 0.5f) * 0.05f;
+    const float f = float(i) / float(rows - 1);
+    const float y = (0.5f - f) * height;  // the texture's top row at the top
     for (int j = 0; j <= segs; j++) {
       const float ph = -1.9f + 3.8f * float(j) / float(segs);
       const float r = 0.112f + 0.006f * std::cos(ph);
       const V3 n = {std::sin(ph), 0.0f, std::cos(ph)};
-      m.Add(c + V3{n.x * r * 0.95f, y, n.z * r * 1.05f}, n, One(jb::Head), float(j) / float(segs),
-            float(i) / float(rows - 1));
+      m.Add(c + V3{n.x * r * 0.95f, y, n.z * r * 1.05f}, n, One(jb::Head), uv.u0 + (uv.u1 - uv.u0) * float(j) / float(segs),
+            uv.v0 + (uv.v1 - uv.v0) * f);
     }
   }
   m.Grid(first, rows, segs + 1, false);
@@ -281,6 +303,8 @@ Mesh GogglesMesh(const FigureSpec& s) {
 // A ski along +z: flat, thin, its tip bent up; weighted along the ski bones.
 Mesh SkiMesh(const FigureSpec& s, sInt leg) {
   Mesh m;
+  // The ski's piece: from the tail to the tip across the texture, from side to side down it.
+  const UvRect uv = GearUv(s, ShopPiece::Ski);
   const V3 centre = Joint(s, leg + jb::SkiCentre);
   const float back = 0.95f, front = 1.45f, width = 0.105f, thick = 0.022f;
   const int sections = 40;
@@ -309,15 +333,17 @@ Mesh SkiMesh(const FigureSpec& s, sInt leg) {
     const float y = centre.y - 0.03f + lift;
     const V3 up = V3{0, 1.0f, -2.0f * 0.12f * tip / 0.28f}.Unit();
     const Weights wt = weightAt(z);
-    const float v = f;
-    m.Add({centre.x - w, y, z}, up, wt, 0.0f, v);
-    m.Add({centre.x + w, y, z}, up, wt, 1.0f, v);
-    m.Add({centre.x + w, y, z}, {1, 0, 0}, wt, 1.0f, v);
-    m.Add({centre.x + w, y - thick, z}, {1, 0, 0}, wt, 1.0f, v);
-    m.Add({centre.x + w, y - thick, z}, up * -1.0f, wt, 1.0f, v);
-    m.Add({centre.x - w, y - thick, z}, up * -1.0f, wt, 0.0f, v);
-    m.Add({centre.x - w, y - thick, z}, {-1, 0, 0}, wt, 0.0f, v);
-    m.Add({centre.x - w, y, z}, {-1, 0, 0}, wt, 0.0f, v);
+    // A texel in from the piece's edges, which the neighbouring pieces would bleed into.
+    const float inset = (uv.v1 - uv.v0) / 16.0f;
+    const float u = uv.u0 + (uv.u1 - uv.u0) * f, v0 = uv.v0 + inset, v1 = uv.v1 - inset;
+    m.Add({centre.x - w, y, z}, up, wt, u, v0);
+    m.Add({centre.x + w, y, z}, up, wt, u, v1);
+    m.Add({centre.x + w, y, z}, {1, 0, 0}, wt, u, v1);
+    m.Add({centre.x + w, y - thick, z}, {1, 0, 0}, wt, u, v1);
+    m.Add({centre.x + w, y - thick, z}, up * -1.0f, wt, u, v1);
+    m.Add({centre.x - w, y - thick, z}, up * -1.0f, wt, u, v0);
+    m.Add({centre.x - w, y - thick, z}, {-1, 0, 0}, wt, u, v0);
+    m.Add({centre.x - w, y, z}, {-1, 0, 0}, wt, u, v0);
   }
   for (int k = 0; k < sections; k++)
     for (int face = 0; face < 4; face++) {
@@ -330,8 +356,9 @@ Mesh SkiMesh(const FigureSpec& s, sInt leg) {
 Mesh BindingMesh(const FigureSpec& s, sInt leg) {
   Mesh m;
   const V3 c = Joint(s, leg + jb::SkiCentre) + V3{0, -0.005f, 0.04f};
-  Ellipsoid(m, c + V3{0, 0, -0.13f}, {0.05f, 0.02f, 0.06f}, One(leg + jb::SkiCentre), {0, 0, 1, 1}, 4, 8);
-  Ellipsoid(m, c + V3{0, 0, 0.17f}, {0.05f, 0.018f, 0.05f}, One(leg + jb::SkiCentre), {0, 0, 1, 1}, 4, 8);
+  const UvRect uv = GearUv(s, ShopPiece::Binding);
+  Ellipsoid(m, c + V3{0, 0, -0.13f}, {0.05f, 0.02f, 0.06f}, One(leg + jb::SkiCentre), uv, 4, 8);
+  Ellipsoid(m, c + V3{0, 0, 0.17f}, {0.05f, 0.018f, 0.05f}, One(leg + jb::SkiCentre), uv, 4, 8);
   return m;
 }
 
@@ -343,7 +370,9 @@ Mesh PartMesh(const FigureSpec& s, FigureShape shape) {
     case FigureShape::CrowdBody: return BodyMesh(s, 1.0f, true);
     case FigureShape::Head: return HeadMesh(s);
     case FigureShape::Helmet: return HelmetMesh(s);
-    case FigureShape::Goggles: return GogglesMesh(s);
+    case FigureShape::HelmetRound: return HelmetMesh(s, true);
+    case FigureShape::Goggles: return BandMesh(s, {0, 0.125f, 0.012f}, 0.05f, 3, GearUv(s, ShopPiece::Goggles));
+    case FigureShape::Mask: return BandMesh(s, {0, 0.045f, 0.006f}, 0.08f, 5, GearUv(s, ShopPiece::Mask));
     case FigureShape::LeftSki: return SkiMesh(s, jb::LeftLeg);
     case FigureShape::RightSki: return SkiMesh(s, jb::RightLeg);
     case FigureShape::LeftBinding: return BindingMesh(s, jb::LeftLeg);
@@ -354,116 +383,38 @@ Mesh PartMesh(const FigureSpec& s, FigureShape shape) {
 
 // ---- textures ----
 
-struct Rgb {
-  float r, g, b;
-};
-Rgb Unpack(sU32 c) { return {float((c >> 16) & 255), float((c >> 8) & 255), float(c & 255)}; }
-sU32 Pack(Rgb c) {
-  auto b = [](float v) { return sU32(std::clamp(int(std::lround(v)), 0, 255)); };
-  return 0xFF000000u | (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
-}
-Rgb Mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-Rgb Shade(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-
-// A small deterministic noise for fabric and skin.
-float Noise(int x, int y) {
-  sU32 h = sU32(x) * 374761393u + sU32(y) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return float((h ^ (h >> 16)) & 1023) / 1023.0f;
+// A piece painted into its rectangle of a body texture of n x n pixels.
+void PaintInto(sBitmap* b, const BodyLayout& l, ShopPiece piece, const PieceStyle& style) {
+  const PieceRect& r = l[piece];
+  const int n = b->Width;
+  const int x0 = r.x * n / l.size, y0 = r.y * n / l.size, w = r.w * n / l.size, h = r.h * n / l.size;
+  if (w < 1 || h < 1) return;
+  sU32* px = reinterpret_cast<sU32*>(b->Pixels) + size_t(y0) * size_t(b->Pitch / 4) + size_t(x0);
+  PaintPiece(piece, style, px, b->Pitch / 4, w, h);
 }
 
-float Smooth(float e0, float e1, float x) {
-  float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
-Rgb TexelOf(const FigureMaterial& m, float u, float v, int x, int y) {
-  const Rgb main = Unpack(m.colour), accent = Unpack(m.accent);
-  const float n = Noise(x, y);
-  switch (m.texture) {
-    case FigureTexture::Suit: {
-      if (v < 0.75f) {
-        // Suit: the main colour, side stripes in the accent, a lighter chest panel, fabric noise.
-        const float side = std::min(std::fabs(u - 0.0f), std::min(std::fabs(u - 0.5f), std::fabs(u - 1.0f)));
-        Rgb c = main;
-        const float stripe = 1.0f - Smooth(0.025f, 0.04f, side);
-        c = Mix(c, accent, stripe);
-        const float white = 1.0f - Smooth(0.045f, 0.055f, std::fabs(side - 0.05f) + 0.04f);
-        c = Mix(c, Rgb{235, 235, 240}, white * 0.8f);
-        if (v < 0.5f && v > 0.27f && std::fabs(u - 0.25f) < 0.1f) c = Mix(c, Shade(main, 1.35f), 0.6f);
-        return Shade(c, 0.92f + 0.08f * n);
-      }
-      if (v < 0.875f) {
-        // Gloves: dark with a coloured cuff and seams.
-        Rgb c = {40, 42, 48};
-        if (v < 0.79f) c = accent;
-        if (std::fmod(u * 8.0f, 1.0f) < 0.06f) c = Shade(c, 0.7f);
-        return Shade(c, 0.9f + 0.1f * n);
-      }
-      // Boots: black shell, a buckle band.
-      Rgb c = {28, 28, 32};
-      if (std::fabs(v - 0.93f) < 0.008f) c = {180, 180, 190};
-      if (v < 0.89f) c = Shade(accent, 0.8f);
-      return Shade(c, 0.9f + 0.1f * n);
-    }
-    case FigureTexture::Face: {
-      // Longitude u (0.5 front), latitude v (0 top). Skin, hair on top and back, eyes, brows, mouth.
-      Rgb c = Shade(main, 0.95f + 0.05f * n);
-      const float du = u - 0.5f, dv = v;
-      const bool back = std::fabs(du) > 0.22f;
-      if (dv < 0.3f || (back && dv < 0.62f)) return Shade(accent, 0.85f + 0.15f * n);
-      for (float ex : {-0.055f, 0.055f}) {
-        const float ey = 0.45f;
-        const float d = std::hypot((du - ex) * 1.0f, (dv - ey) * 1.6f);
-        if (d < 0.03f) c = Rgb{245, 245, 245};
-        if (d < 0.016f) c = Rgb{60, 90, 140};
-        if (d < 0.007f) c = Rgb{15, 15, 20};
-        if (std::fabs(dv - 0.405f) < 0.008f && std::fabs(du - ex) < 0.035f) c = Shade(accent, 0.7f);
-      }
-      if (std::fabs(du) < 0.012f && dv > 0.46f && dv < 0.56f) c = Shade(c, 0.85f);
-      if (std::fabs(dv - 0.64f) < 0.008f && std::fabs(du) < 0.04f) c = Rgb{150, 70, 70};
-      if (std::fabs(du) > 0.19f && std::fabs(du) < 0.23f && dv > 0.42f && dv < 0.56f) c = Shade(c, 0.88f);
-      return c;
-    }
-    case FigureTexture::Helmet: {
-      Rgb c = main;
-      if (std::fabs(u - 0.5f) < 0.04f || std::fabs(u - 0.25f) < 0.02f || std::fabs(u - 0.75f) < 0.02f) c = accent;
-      if (v > 0.85f) c = Shade(main, 0.6f);
-      return Shade(c, 0.9f + 0.15f * (1.0f - v) + 0.03f * n);
-    }
-    case FigureTexture::Goggles: {
-      // Band at the sides, a mirrored lens in front.
-      const float lens = 1.0f - Smooth(0.28f, 0.31f, std::fabs(u - 0.5f));
-      Rgb band = Shade(Rgb{30, 30, 30}, 0.9f + 0.1f * n);
-      Rgb glass = Mix(main, accent, v);
-      Rgb c = Mix(band, glass, lens);
-      if (lens > 0.5f && (v < 0.12f || v > 0.88f)) c = Rgb{20, 20, 20};
-      return c;
-    }
-    case FigureTexture::Ski: {
-      // Across u, along v: the top colour, a long accent stripe, a dark edge, a pattern near the tip.
-      Rgb c = main;
-      if (std::fabs(u - 0.5f) < 0.12f) c = accent;
-      if (v > 0.7f && std::fmod(v * 30.0f + u * 2.0f, 1.0f) < 0.3f) c = Mix(c, Rgb{250, 250, 250}, 0.7f);
-      if (u < 0.06f || u > 0.94f) c = Rgb{40, 40, 45};
-      return Shade(c, 0.95f + 0.05f * n);
-    }
-    case FigureTexture::Binding: {
-      Rgb c = main;
-      if (std::fmod(u * 6.0f, 1.0f) < 0.15f) c = accent;
-      return Shade(c, 0.85f + 0.15f * n);
-    }
-  }
-  return main;
-}
-
-sBitmap* MakeTexture(const FigureMaterial& m) {
+sBitmap* MakeTexture(const FigureMaterial& m, const BodyLayout& layout) {
   sBitmap* b = new sBitmap;
   const int n = m.size;
   b->Create(sBF_ARGB8888, n, n, 16);
-  for (int y = 0; y < n; y++) {
-    sU32* row = reinterpret_cast<sU32*>(b->Pixels + size_t(y) * size_t(b->Pitch));
-    for (int x = 0; x < n; x++) row[x] = Pack(TexelOf(m, (float(x) + 0.5f) / float(n), (float(y) + 0.5f) / float(n), x, y));
+  sU32* px = reinterpret_cast<sU32*>(b->Pixels);
+  const PieceStyle style{m.colour, m.accent, 0xFFF0F0F4, 0, 0};
+  switch (m.texture) {
+    case FigureTexture::Body:
+      std::fill(px, px + size_t(n) * size_t(b->Pitch / 4), 0xFF303036u);
+      for (const ShopSprite& piece : DefaultLook()) PaintInto(b, layout, piece.piece, piece.style);
+      break;
+    case FigureTexture::Suit:
+      std::fill(px, px + size_t(n) * size_t(b->Pitch / 4), m.colour);
+      for (ShopPiece p : {ShopPiece::SuitTop, ShopPiece::SuitBottom, ShopPiece::Gloves, ShopPiece::Boots})
+        PaintInto(b, layout, p, style);
+      break;
+    case FigureTexture::Face: PaintPiece(ShopPiece::Face, {m.colour, m.accent, 0xFF3C5A8C, 0, 0}, px, b->Pitch / 4, n, n); break;
+    case FigureTexture::Helmet: PaintPiece(ShopPiece::Helmet, style, px, b->Pitch / 4, n, n); break;
+    case FigureTexture::Goggles: PaintPiece(ShopPiece::Goggles, style, px, b->Pitch / 4, n, n); break;
+    case FigureTexture::Ski: PaintPiece(ShopPiece::Ski, style, px, b->Pitch / 4, n, n); break;
+    case FigureTexture::Binding: PaintPiece(ShopPiece::Binding, style, px, b->Pitch / 4, n, n); break;
+    case FigureTexture::Plain: std::fill(px, px + size_t(n) * size_t(b->Pitch / 4), m.colour); break;
   }
   b->BuildMips();
   return b;
@@ -534,11 +485,20 @@ Bytes BuildFigureFile(const FigureSpec& spec) {
   }
 
   // Materials and textures.
+  // Every Body material draws the one body texture (the texture puzzle paints into it).
   std::vector<GSMultiMtrl*> materials;
+  sTexture* body = nullptr;
   for (const FigureMaterial& fm : spec.materials) {
-    sBitmap* bmp = MakeTexture(fm);
-    GSMultiMtrl* m = MakeTexturedMaterial(bmp);
-    bmp->Release();
+    GSMultiMtrl* m;
+    if (fm.texture == FigureTexture::Body && body) {
+      m = new GSMultiMtrl;
+      m->SetTexture(0, body);
+    } else {
+      sBitmap* bmp = MakeTexture(fm, spec.layout);
+      m = MakeTexturedMaterial(bmp);
+      bmp->Release();
+      if (fm.texture == FigureTexture::Body) body = m->Tex[0];
+    }
     m->WordA = fm.id;
     m->Flags = sMF_LIGHT | sMF_NOCULL;
     m->TexWord[0] = sMTW_BILINEAR | sMTW_MIPLINEAR;
@@ -629,7 +589,9 @@ std::string BuildFigureScript(const FigureSpec& spec) {
 }
 
 void Figures(DataSet& ds) {
-  const FigureSpec jumper = JumperFigure();
+  FigureSpec jumper = JumperFigure();
+  const Bytes layout = ds.Source("shop/texturkoordinaten.txt");
+  jumper.layout = ReadBodyLayout(std::string(layout.begin(), layout.end()));
   const Bytes model = BuildFigureFile(jumper);
   // One figure serves the game, the podium and the menu preview.
   for (const char* name : {"gfx/jumper/jumper2007_game_pch.fin", "gfx/jumper/jumper2007_podium_pch.fin",

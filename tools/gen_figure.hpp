@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "base/_types.hpp"
+#include "tools/gen_shop_pictures.hpp"
 #include "tools/pakfile.hpp"
 
 namespace larkdata {
+
+// The layout of data/shop/texturkoordinaten.txt, for figures made without reading it.
+BodyLayout DefaultBodyLayout();
 
 // A bone: its parent (below its own index, -1 for the root), its name id and its joint in the bind pose
 // (model space: y up, the figure faces +z, +x is its right).
@@ -22,8 +26,10 @@ struct FigureBone {
   float joint[3];
 };
 
-// Procedural textures of the figure's materials.
-enum class FigureTexture { Suit, Face, Helmet, Goggles, Ski, Binding };
+// Procedural textures of the figure's materials. Body: the body texture in the shop's layout with the default
+// look (item 0 of every kind), shared by every Body material of the figure; Suit: the suit, gloves and boots
+// pieces of the layout alone; Plain: the colour.
+enum class FigureTexture { Body, Suit, Face, Helmet, Goggles, Ski, Binding, Plain };
 
 struct FigureMaterial {
   sU32 id;              // the material's id word
@@ -35,7 +41,7 @@ struct FigureMaterial {
 
 // The shapes a part is made of.
 enum class FigureShape { Body, HeavyBody, ThinBody, CrowdBody, Head, Helmet, Goggles, LeftSki, RightSki, LeftBinding,
-                         RightBinding };
+                         RightBinding, HelmetRound, Mask };
 
 struct FigurePart {
   sU32 nameId;
@@ -66,6 +72,11 @@ struct FigureSpec {
   std::vector<sInt> animatedRotations;  // bones with rotation channels
   sInt pelvisBone = 1;                  // the bone with translation channels
   sU32 lightSelection = 0x80000001;
+  // Where the pieces lie in the body texture. The body's suit, gloves and boots always follow it; with
+  // `atlas` the head, headgear, mask, skis and bindings map into their pieces too, else each fills its own
+  // texture.
+  BodyLayout layout = DefaultBodyLayout();
+  bool atlas = false;
 };
 
 // The jumper on skis: 105 bones (legs with boots and skis 4-37, spine and neck 38-44, arms with fingers

@@ -385,36 +385,59 @@ std::vector<FigureClip> JumperClips() {
 
 }  // namespace
 
+BodyLayout DefaultBodyLayout() {
+  BodyLayout l;
+  const std::pair<ShopPiece, PieceRect> rects[] = {
+      {ShopPiece::SuitTop, {0, 0, 256, 128}},   {ShopPiece::SuitBottom, {0, 128, 256, 64}},
+      {ShopPiece::Gloves, {0, 192, 128, 32}},   {ShopPiece::Boots, {0, 224, 128, 32}},
+      {ShopPiece::Helmet, {128, 192, 32, 32}},  {ShopPiece::Goggles, {160, 192, 32, 16}},
+      {ShopPiece::Mask, {160, 208, 32, 16}},    {ShopPiece::Ski, {192, 240, 64, 16}},
+      {ShopPiece::Binding, {192, 208, 32, 16}}, {ShopPiece::Face, {128, 224, 64, 32}},
+      {ShopPiece::Place, {32, 20, 64, 32}},     {ShopPiece::Number, {48, 36, 32, 16}},
+  };
+  for (const auto& [piece, r] : rects) l.rect[int(piece)] = r;
+  return l;
+}
+
 FigureSpec JumperFigure() {
   FigureSpec s;
   s.bones = JumperBones();
-  // Materials: the body (suit, gloves and boots) 3000 and the face 3001 take the composed textures; the
-  // gear has plain ids.
+  // Materials: the body 3000 and the head 3001, the gear and the skis all draw the one body texture, laid
+  // out as the shop's coordinates file says, so the texture puzzle dresses the whole jumper. 3002 and 3003
+  // lend their texture to the body's second layer by day and by night (hidden parts carry them).
+  s.atlas = true;
   s.materials = {
-      {3000, FigureTexture::Suit, 0xFF1F4FA8, 0xFFE8C020, 256},  // 0 suit
-      {3001, FigureTexture::Face, 0xFFE8B896, 0xFF6A4A30, 128},  // 1 face
-      {0, FigureTexture::Helmet, 0xFFD8D8DC, 0xFF1F4FA8, 128},    // 2 helmet
-      {0, FigureTexture::Goggles, 0xFF40C8F0, 0xFFF08030, 64},    // 3 goggles
-      {0, FigureTexture::Ski, 0xFFE02828, 0xFFF0F0F0, 128},       // 4 skis
-      {0, FigureTexture::Binding, 0xFF505058, 0xFFD0D0D0, 64},    // 5 bindings
+      {3000, FigureTexture::Body, 0, 0, 256},          // 0 body
+      {3001, FigureTexture::Body, 0, 0, 256},          // 1 head
+      {0, FigureTexture::Body, 0, 0, 256},             // 2 helmet, goggles, mask
+      {0, FigureTexture::Body, 0, 0, 256},             // 3 skis, bindings
+      {3002, FigureTexture::Plain, 0xFFFFFFFF, 0, 8},  // 4 day
+      {3003, FigureTexture::Plain, 0xFFFFFFFF, 0, 8},  // 5 night
   };
-  // Both part sets: 0xA000 and 0xA100 bases, parts relative to the base.
+  // Both part sets: 0xA000 and 0xA100 bases, parts relative to the base; the variants of head (faces'
+  // model offsets 0-3), helmet (0-1), and the skis without bindings 16 ids above the others.
   for (sU32 base : {0xA000u, 0xA100u}) {
     const std::vector<FigurePart> set = {
-        {base + 0, FigureShape::Body, 0},        {base + 1, FigureShape::HeavyBody, 0},
-        {base + 2, FigureShape::ThinBody, 0},    {base + 16, FigureShape::Head, 1},
-        {base + 32, FigureShape::Goggles, 3},    {base + 48, FigureShape::Helmet, 2},
-        {base + 64, FigureShape::Helmet, 2},     {base + 96, FigureShape::LeftSki, 4},
-        {base + 97, FigureShape::RightSki, 4},   {base + 128, FigureShape::LeftBinding, 5},
-        {base + 129, FigureShape::RightBinding, 5},
+        {base + 0, FigureShape::Body, 0},         {base + 1, FigureShape::HeavyBody, 0},
+        {base + 2, FigureShape::ThinBody, 0},     {base + 16, FigureShape::Head, 1},
+        {base + 17, FigureShape::Head, 1},        {base + 18, FigureShape::Head, 1},
+        {base + 19, FigureShape::Head, 1},        {base + 32, FigureShape::Goggles, 2},
+        {base + 48, FigureShape::Helmet, 2},      {base + 49, FigureShape::HelmetRound, 2},
+        {base + 64, FigureShape::Helmet, 2},      {base + 65, FigureShape::HelmetRound, 2},
+        {base + 80, FigureShape::Mask, 2},        {base + 96, FigureShape::LeftSki, 3},
+        {base + 97, FigureShape::RightSki, 3},    {base + 112, FigureShape::LeftSki, 3},
+        {base + 113, FigureShape::RightSki, 3},   {base + 128, FigureShape::LeftBinding, 3},
+        {base + 129, FigureShape::RightBinding, 3},
     };
     s.parts.insert(s.parts.end(), set.begin(), set.end());
   }
   // The skis the physics switches between: 0xA260/0xA261, and 0xA270/0xA271 during some falls.
   for (sU32 id : {0xA260u, 0xA270u}) {
-    s.parts.push_back({id, FigureShape::LeftSki, 4});
-    s.parts.push_back({id + 1, FigureShape::RightSki, 4});
+    s.parts.push_back({id, FigureShape::LeftSki, 3});
+    s.parts.push_back({id + 1, FigureShape::RightSki, 3});
   }
+  s.parts.push_back({0xA0F0, FigureShape::LeftBinding, 4});
+  s.parts.push_back({0xA0F1, FigureShape::LeftBinding, 5});
   s.animatedRotations = {jb::Pelvis, jb::Spine1, jb::Spine2, jb::Spine3, jb::Chest, jb::Neck, jb::Head};
   for (sInt o : {sInt(jb::LeftLeg), sInt(jb::RightLeg)})
     for (sInt k : {jb::Hip, jb::Knee, jb::Ankle, jb::SkiCentre}) s.animatedRotations.push_back(o + k);

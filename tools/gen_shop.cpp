@@ -1,8 +1,9 @@
-// The shop catalogue: the item files of "gamedata/shop/" (UTF-16 from the plain-text sources in data/shop/)
-// and the shop sprite name list "gfx/shopsprite.txt".
+// The shop catalogue: the item files of "gamedata/shop/" (UTF-16 from the plain-text sources in data/shop/),
+// the shop sprite sets with the item pictures and their name list "gfx/shopsprite.txt".
 #include "tools/gen_shop.hpp"
 
 #include "tools/dataset.hpp"
+#include "tools/gen_shop_pictures.hpp"
 
 namespace larkdata {
 
@@ -15,7 +16,7 @@ const std::vector<std::string>& ShopSources() {
   return list;
 }
 
-void ShopFiles(DataSet& ds) {
+void ShopCatalogue(DataSet& ds) {
   for (const std::string& source : ShopSources()) {
     Bytes text = ds.Source(source);
     if (source == "shop/texturkoordinaten.txt") {  // 8-bit text
@@ -24,10 +25,18 @@ void ShopFiles(DataSet& ds) {
     }
     ds.Add(Pack::Main, "gamedata/" + source, Utf16Text(std::string(text.begin(), text.end())));
   }
-  // One sprite path a line; line i names material i of the shop sprite sets. The catalogue names no item
-  // images yet, so the list holds the bib's blank only.
-  std::string names = "gfx/shop/leer.bmp\n";
+  // One sprite path a line; line i names material i of the shop sprite sets.
+  const std::string names = ShopSpriteList();
   ds.Add(Pack::Main, "gfx/shopsprite.txt", Bytes(names.begin(), names.end()));
+}
+
+void ShopFiles(DataSet& ds) {
+  ShopCatalogue(ds);
+  const Bytes layout = ds.Source("shop/texturkoordinaten.txt");
+  // The menu's, the winter game's and the summer game's sets show the same pictures.
+  const Bytes set = MakeShopSpriteSet(ReadBodyLayout(std::string(layout.begin(), layout.end())));
+  for (const char* name : {"gfx/shopsprite_pch_menu.fin", "gfx/shopsprite_pch.fin", "gfx/shopsprite_pch_sommer.fin"})
+    ds.Add(Pack::Main, name, set);
 }
 
 }  // namespace larkdata

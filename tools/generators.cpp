@@ -38,7 +38,7 @@ const std::vector<Generator>& Generators() {
       {"hills", HillInfo, {"career/hills.txt"}},
       {"levels", HillLevels, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
-      {"figures", Figures},
+      {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},

@@ -1,11 +1,15 @@
 #include "game/skijumper/look.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
 #include "base/_file.hpp"
+#include "base/render/material.hpp"
 #include "base/render/texture.hpp"
+#include "base/sprite/sprite.hpp"
 #include "game/texpuzzle.hpp"
 
 namespace {
@@ -88,9 +92,122 @@ void sSkiJumper::FreeItems() {
   for (auto& item : Current) item.Release();
 }
 
+const sChar* sSkiJumper::SpriteSetName(sInt variant) {
+  switch (variant) {
+    case 1: return "gfx/shopsprite_pch_menu.fin";
+    case 3: return "gfx/shopsprite_pch_sommer.fin";
+    default: return "gfx/shopsprite_pch.fin";
+  }
+}
+
+// ---- the catalogue cache ----
+// Every look of a session reads the same catalogue: the looks alive share one reading of it. A reading is
+// found again by a fingerprint of what it came from: the variant, the bytes of the name list and the item
+// files, the sprite set's packfile entry, and the faces folder (names, sizes and bytes of its pictures).
+
+struct sShopCatalogue {
+  sU64 Key = 0;
+  std::unique_ptr<sShopItem[]> Items[sSHOP_KINDS];
+  sInt ItemCount[sSHOP_KINDS] = {};
+  sInt CustomFaceCount = 0;
+};
+
+namespace {
+
+std::vector<std::weak_ptr<sShopCatalogue>>& CatalogueCache() {
+  static std::vector<std::weak_ptr<sShopCatalogue>> cache;
+  return cache;
+}
+
+struct Fingerprint {
+  sU64 h = 0xCBF29CE484222325ull;
+  void Bytes(const void* data, size_t n) {
+    const sU8* p = static_cast<const sU8*>(data);
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
+  }
+  void Word(sU64 v) { Bytes(&v, sizeof(v)); }
+  // A file's bytes (or a marker when it cannot be read).
+  void File(const sChar* name) {
+    sInt size = 0;
+    sU8* data = sLoadFile(name, &size);
+    Word(data ? sU64(size) : ~0ull);
+    if (data) Bytes(data, size_t(size));
+    sFreeFile(data);
+  }
+};
+
+void CopyItem(sShopItem& dst, const sShopItem& src) {
+  dst.Release();
+  dst.Number = src.Number;
+  std::copy(std::begin(src.Name), std::end(src.Name), dst.Name);
+  std::copy(std::begin(src.Value), std::end(src.Value), dst.Value);
+  dst.Price = src.Price;
+  dst.Price2 = src.Price2;
+  dst.Challenge = src.Challenge;
+  dst.CareerLevel = src.CareerLevel;
+  dst.PartOffset = src.PartOffset;
+  for (sInt j = 0; j < sSHOP_PARTS; j++) {
+    std::copy(std::begin(src.PartName[j]), std::end(src.PartName[j]), dst.PartName[j]);
+    dst.Image[j] = src.Image[j];
+    if (dst.Image[j]) dst.Image[j]->AddRef();
+  }
+  dst.Kind = src.Kind;
+}
+
+}  // namespace
+
+sU64 sSkiJumper::CatalogueKey(sInt variant) {
+  Fingerprint f;
+  f.Word(sU64(variant));
+  f.File("gfx/shopsprite.txt");
+  for (const ItemFile& file : ItemFiles) f.File(file.Name);
+  sInt slot = -1;
+  sPakEntry entry = {};
+  if (sFindPakEntry(SpriteSetName(variant), &slot, &entry)) {
+    for (sU64 v : {sU64(slot), sU64(entry.Offset), sU64(entry.PackedSize), sU64(entry.UnpackedSize),
+                   sU64(entry.Method)})
+      f.Word(v);
+  } else {
+    f.Word(~0ull);
+  }
+  if (sDirEntry* list = sReadDir("faces")) {
+    for (const sDirEntry* e = list; e->Name[0]; e++) {
+      if (e->IsDir || !ExtIsBmp(*e)) continue;
+      f.Bytes(e->Name, std::strlen(e->Name) + 1);
+      sChar path[300];
+      sSPrintF(path, sizeof(path), "$faces/%s", e->Name);
+      f.File(path);
+    }
+    sFreeFile(list);
+  }
+  return f.h;
+}
+
 void sSkiJumper::LoadShop(sInt variant) {
-  (void)variant;
-  sChar16* list = nullptr;
+  const sU64 key = CatalogueKey(variant);
+  auto& cache = CatalogueCache();
+  std::erase_if(cache, [](const std::weak_ptr<sShopCatalogue>& w) { return w.expired(); });
+  for (const auto& w : cache) {
+    std::shared_ptr<sShopCatalogue> c = w.lock();
+    if (!c || c->Key != key) continue;
+    for (sInt k = 0; k < sSHOP_KINDS; k++) {
+      for (sInt i = 0; i < Maximum[k]; i++) CopyItem(Items[k][i], c->Items[k][i]);
+      ItemCount[k] = c->ItemCount[k];
+    }
+    CustomFaceCount = c->CustomFaceCount;
+    Catalogue = c;
+    return;
+  }
+
+  // The sprite set: material i draws the picture that line i of the name list names.
+  const sChar* setName = SpriteSetName(variant);
+  sObject* set = sTheBroker ? sTheBroker->LoadFile(setName) : nullptr;
+  if (set && set->GetClassId() == sCID_SPRH) {
+    const sSpriteHandler* h = static_cast<const sSpriteHandler*>(set);
+    for (sInt i = 0; i < h->MatCount; i++) SpriteTextures.push_back(h->Mat[i] ? h->Mat[i]->Tex[0] : nullptr);
+  } else {
+    sLog("[sSkiJumper] shop sprite set %s not loaded\n", setName);
+  }
   sInt size = 0;
   sU8* names = sLoadFile("gfx/shopsprite.txt", &size);
   sVERIFY(names && size + 1 < 8192);
@@ -104,7 +221,18 @@ void sSkiJumper::LoadShop(sInt variant) {
   }
   SpriteNames = nullptr;
   SpriteTextures.clear();
-  (void)list;
+  SafeRelease(set);
+
+  auto c = std::make_shared<sShopCatalogue>();
+  c->Key = key;
+  for (sInt k = 0; k < sSHOP_KINDS; k++) {
+    c->Items[k] = std::make_unique<sShopItem[]>(size_t(Maximum[k]));
+    for (sInt i = 0; i < Maximum[k]; i++) CopyItem(c->Items[k][i], Items[k][i]);
+    c->ItemCount[k] = ItemCount[k];
+  }
+  c->CustomFaceCount = CustomFaceCount;
+  cache.push_back(c);
+  Catalogue = std::move(c);
 }
 
 sInt sSkiJumper::LoadItemFile(const sChar* name, sShopItem* table, sInt maximum, sInt kind) {
@@ -394,4 +522,53 @@ void sSkiJumper::SetBodyShape(sF32 value, sBool high) {
   } else {
     Model->BlendPart(id, BodyKeys[0].data(), BodyKeys[1].data(), (v - 20.0f) / 16.0f);
   }
+}
+
+sTexture* sSkiJumper::AttachBodyTexture(sTexPuzzle* puzzle) {
+  sVERIFY(Model && puzzle);
+  const sU32 id = PartBase(false);
+  sInt i = 0;
+  while (i < Model->PartCount && Model->Parts[i].NameID != id) i++;
+  sVERIFY(i < Model->PartCount);
+  const GSMultiMtrl* m = Model->Parts[i].Material;
+  sVERIFY(m);
+  return puzzle->Attach(m->Tex[0]);
+}
+
+sInt sSkiJumper::WornOffset(sInt kind) const {
+  static const sInt kAttr[sSHOP_KINDS] = {ATTR_SUIT, ATTR_SKI,  ATTR_HELMET, ATTR_GOGGLES, ATTR_GLOVES, ATTR_BOOTS,
+                                         ATTR_BINDING, -1, ATTR_LOOK77, ATTR_MASK, -1};
+  if (kind < 0 || kind >= sSHOP_KINDS || kAttr[kind] < 0) return 0;
+  const sInt index = LookJumper.GetInt(kAttr[kind], 0);
+  return index >= 0 && index < ItemCount[kind] ? Items[kind][index].PartOffset : 0;
+}
+
+void sSkiJumper::DrawBody(sView* view, const Pose& pose, sBool body, sBool headgear, sBool helmetAlone, sBool mask,
+                          sBool high) {
+  if (!Model) return;
+  Model->EvalAnimation(pose.Time, pose.PosScale, pose.SecondTime, pose.Matrices);
+  const sU32 base = PartBase(high);
+  auto draw = [&](sU32 id) { Model->Render(view, id, false, nullptr, -1); };
+  if (body) {
+    draw(base);
+    draw(base + 16 + sU32(WornOffset(sSHOP_FACE)));
+  }
+  if (headgear) {
+    draw(base + 32 + sU32(WornOffset(sSHOP_GOGGLES)));
+    draw(base + 48 + sU32(WornOffset(sSHOP_HELMET)));
+  }
+  if (helmetAlone) draw(base + 64 + sU32(WornOffset(sSHOP_HELMET)));
+  if (mask && LookJumper.GetInt(ATTR_MASK, 0) >= 0) draw(base + 80 + sU32(WornOffset(sSHOP_MASK)));
+}
+
+void sSkiJumper::DrawSkis(sView* left, sView* right, sBool withoutBindings, sBool high) {
+  if (!Model) return;
+  const sU32 base = PartBase(high) + (withoutBindings ? 16u : 0u);
+  const sU32 ski = sU32(WornOffset(sSHOP_SKI));
+  Model->Render(left, base + 96 + ski, false, nullptr, -1);
+  Model->Render(right, base + 97 + ski, false, nullptr, -1);
+  if (withoutBindings) return;
+  const sU32 binding = sU32(WornOffset(sSHOP_BINDING));
+  Model->Render(left, base + 128 + binding, false, nullptr, -1);
+  Model->Render(right, base + 129 + binding, false, nullptr, -1);
 }

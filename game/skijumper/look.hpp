@@ -13,6 +13,8 @@ class sBitmap;
 class sTexture;
 class sTexPuzzle;
 class sBonePainter;
+struct sView;
+struct sMatrix;
 
 // Shop kinds, the index of a kind's table and of its record in sSkiJumper::Current.
 enum sShopKind : sInt {
@@ -71,8 +73,13 @@ class sSkiJumper : public sObject {
   explicit sSkiJumper(sInt variant = 0);
   ~sSkiJumper() override;
 
-  // Loads the shop sprite set of the variant, its name list and the eleven catalogue files.
+  // Loads the shop sprite set of the variant, its name list and the eleven catalogue files. A look made
+  // while another with the same catalogue (same files, sprite set and faces folder) is alive shares its
+  // reading.
   void LoadShop(sInt variant);
+  static const sChar* SpriteSetName(sInt variant);
+  // The fingerprint of what a reading of the catalogue comes from.
+  static sU64 CatalogueKey(sInt variant);
   // Reads one catalogue file from the packfiles into a table; returns the items read.
   sInt LoadItemFile(const sChar* name, sShopItem* table, sInt maximum, sInt kind);
   // The same over a text in memory (without byte-order mark).
@@ -95,6 +102,25 @@ class sSkiJumper : public sObject {
   void CopyModelKeys(sBool high);
   // Blends the body between thin (10), normal (20) and heavy (35) by the value (weight / height^2).
   void SetBodyShape(sF32 value, sBool high);
+
+  // Attaches the puzzle to the texture of the body part (base 0xA000); the texture attached.
+  sTexture* AttachBodyTexture(sTexPuzzle* puzzle);
+  // The model's animation at a time (sBonePainter::EvalAnimation's arguments).
+  struct Pose {
+    sInt Time = 0;
+    sF32 PosScale = 1.0f;
+    sInt SecondTime = 0;
+    const sMatrix* Matrices = nullptr;
+  };
+  // Evaluates the animation, then draws the chosen parts of the look: the body with the face, the headgear
+  // (goggles and helmet), the helmet alone, the mask (when one is worn).
+  void DrawBody(sView* view, const Pose& pose, sBool body, sBool headgear, sBool helmetAlone, sBool mask,
+                sBool high = false);
+  // Draws the two skis (left and right view) and, unless withoutBindings, their bindings; the skis of the
+  // set without bindings lie 16 ids above the others.
+  void DrawSkis(sView* left, sView* right, sBool withoutBindings, sBool high = false);
+  // The model part offset of the item worn of a kind (0 when none is worn or the index is out of range).
+  sInt WornOffset(sInt kind) const;
 
   sJumper LookJumper;  // the jumper whose look is shown now
   sBonePainter* Model = nullptr;  // the jumper's skinned model, set by the owner (not owned)
@@ -119,6 +145,7 @@ class sSkiJumper : public sObject {
   void ExpectToken(sInt type);
 
   sTokenizerW Tok;
+  std::shared_ptr<struct sShopCatalogue> Catalogue;  // the reading shared with other looks
   struct sDirEntry* FaceList = nullptr;
   sInt FacePos = 0;
   const sChar* FileName = "";

@@ -94,4 +94,16 @@ inline bool UpdateFixtures() {
   return update && *update == '1';
 }
 
+// Pixels of a w x h picture off its reference file (PixelsOff); every pixel when the file cannot be read.
+// With UpdateFixtures() the picture is written as the reference instead (0 off).
+inline int OffReference(const std::string& path, int w, int h, const std::vector<DWORD>& got, int tolerance) {
+  if (UpdateFixtures()) {
+    WritePpm(path, w, h, got);
+    return 0;
+  }
+  std::vector<DWORD> ref;
+  if (!ReadPpm(path, w, h, ref)) return w * h;
+  return PixelsOff(got, ref, tolerance);
+}
+
 }  // namespace lark_test

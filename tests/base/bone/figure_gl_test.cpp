@@ -43,19 +43,7 @@ TEST(JumperFigure, TwoPosesOfOnePainterMatchTheReference) {
     }
     sFrameLink = real;
     sDX.MaterialPathMask = sMPM_FIXED;
-    sLightSet lights;
-    lights.Init();
-    lights.Ambient = 0xFF505860;
-    lights.LightColor[0] = 0xFFFFF4E0;
-    lights.LightDir[0] = {0.4f, -0.7f, 0.6f};
-    lights.Prepare();
-    StorePreset(1, lights);
-
-    sViewParams vp;
-    vp.Init();
-    vp.ClearColor = 0xFF8098B8;
-    vp.Pos = {0.0f, 1.0f, -2.6f};
-    AddView(vp, nullptr, nullptr, false);
+    lark_test::OpenFigureView({0.0f, 1.0f, -2.6f}, {0.4f, -0.7f, 0.6f});
     sView view;
     view.Init();
     // Crouch on the left, flight on the right, both turned to show their side.

@@ -112,4 +112,21 @@ class RenderScene {
   sFrameHooks savedHooks_ = {};
 };
 
+// Light preset 1 of a figure in the sun (a bluish ambient, one warm light from the given direction), and a
+// view from pos cleared to the sky colour 0xFF8098B8.
+inline void OpenFigureView(const sVec3& pos, const sVec3& light) {
+  sLightSet lights;
+  lights.Init();
+  lights.Ambient = 0xFF505860;
+  lights.LightColor[0] = 0xFFFFF4E0;
+  lights.LightDir[0] = light;
+  lights.Prepare();
+  StorePreset(1, lights);
+  sViewParams vp;
+  vp.Init();
+  vp.ClearColor = 0xFF8098B8;
+  vp.Pos = pos;
+  AddView(vp, nullptr, nullptr, false);
+}
+
 }  // namespace lark_test

@@ -86,7 +86,7 @@ TEST(TexPuzzleDeathTest, BadCoordinatesEndWithAMessage) {
 }
 
 TEST(TexPuzzle, TheDataSetsCoordinatesFitTheBodyTexture) {
-  lark_test::PakFiles pak(lark_test::GeneratedFiles(larkdata::ShopFiles));
+  lark_test::PakFiles pak(lark_test::GeneratedFiles(larkdata::ShopCatalogue));
   sTexPuzzle p;
   p.LoadCoordinates();
   for (sInt k = 0; k < 11; k++) {
