@@ -158,8 +158,8 @@ class sMenuElem {
   void DrawBox(sF32 left, sF32 top, sF32 right, sF32 bottom, sInt unused1 = 0, sInt unused2 = 0);
   void DrawPanel(sF32 x, sF32 y, sF32 height, sU32 topColour, sU32 bottomColour);
   void DrawHighlightBar(sF32 top, sF32 bottom);
-  // The dialog's blue gradient from y0 down to y1 between x0 and x1.
-  void DrawGradient(sF32 x0, sF32 y0, sF32 x1, sF32 y1, sF32 z);
+  // The dialog's blue gradient from y0 down to y1 between x0 and x1, in the solid middle of a sprite.
+  void DrawGradient(sInt sprite, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sF32 z);
 
   // ---- sliders and bars ----
   void IntSpinner(sF32 x, sF32 y, sInt count, sInt* target, sInt counterPlace = 0, sF32 counterX = 0.0f,
@@ -176,7 +176,7 @@ class sMenuElem {
   // The mouse drag of the slider being drawn over the track x0-x1 (layout units) at y: true while dragged,
   // with the fraction of the pointer along the 240 units from trackLeft.
   sBool DragSlider(sF32 x0, sF32 x1, sF32 y, sF32 trackLeft, sF32& fraction);
-  void SliderRowCore(sF32 x, sF32 y, sF32* target, sBool labels, sBool value, const sChar16* left,
+  void SliderRowCore(sF32 x, sF32 y, sF32 trackY, sF32* target, sBool labels, sBool value, const sChar16* left,
                      const sChar16* middle, const sChar16* right);
   void Dial(sF32 x, sF32 y, sF32* target, sBool displayOnly);
   void ValueSlider(sF32 x, sF32 y, sF32 value, sBool noLabels, sF32 scale);
@@ -245,6 +245,7 @@ class sMenuElem {
   sF32 panelTop = 800.0f, panelRequest = 800.0f, panelTarget = 800.0f, panelStep = 0.0f;
   sInt panelWide = 0;
   sU8 noFocusMarker = 0;  // an entry button was drawn after the last registered widget
+  sU8 widgetIsEntry[sMENU_WIDGETS] = {};  // entries show their focus themselves
   sF32 backgroundAngle = 0.0f;
 
   // ---- input ----

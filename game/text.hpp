@@ -20,7 +20,7 @@ constexpr sInt sTXT_NET_NAME2 = 1799;
 // starts to draw it.
 constexpr sInt sTextIdsUsed[] = {
     sTXT_LOADING, sTXT_HILL_COUNTRY, sTXT_HILL_SIZE, sTXT_HILL_RECORD, sTXT_HILL_HOLDER, sTXT_COMPETITION_OF,
-    sTXT_SIMULATING, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
+    sTXT_SIMULATING, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
     sTXT_NET_NAME1, sTXT_NET_NAME2};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty

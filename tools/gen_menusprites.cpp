@@ -36,6 +36,12 @@ constexpr Rgb kAmber = Hex(0xF5A524);
 
 using Shader = std::function<Argb(float, float)>;
 
+// A picture of tw x th texels (powers of two, as the device wants them) painted in units of the lw x lh
+// rectangle it is drawn into.
+sBitmap* PaintScaled(int tw, int th, float lw, float lh, const Shader& f) {
+  return Paint(tw, th, [=](float x, float y) { return f(x * lw / float(tw), y * lh / float(th)); });
+}
+
 sBitmap* White(int w = 8, int h = 8) {
   return Paint(w, h, [](float, float) { return Argb{1, 1, 1, 1}; });
 }
@@ -112,19 +118,22 @@ sBitmap* KeyCap(Rgb accent, Glyph g, bool pressed) {
 // The white rim of a box with a faint inside glow.
 sBitmap* RimFrame(float glow) {
   return Paint(64, 64, [=](float x, float y) {
-    float d = RoundBox(x, y, 64, 64, 13, 5);
-    float rim = Cover(std::fabs(d) - 1.2f);
-    float inner = d < 0 ? glow * Clamp01(1.0f + d / 10.0f) : 0.0f;
-    float outer = d > 0 ? glow * 0.6f * Clamp01(1.0f - d / 6.0f) : 0.0f;
-    return Argb{Clamp01(rim + inner + outer), 1, 1, 1};
+    // The rim lies just outside the rectangle's edge (texel 16), so that the stretched, filtered middle
+    // stays clear.
+    float d = RoundBox(x, y, 64, 64, 12, 4);
+    float rim = Cover(std::fabs(d) - 1.0f);
+    float outer = d > 0 ? glow * Clamp01(1.0f - d / 8.0f) : 0.0f;
+    return Argb{Clamp01(rim + outer), 1, 1, 1};
   });
 }
 
 // A soft shadow: solid inside, fading over the border.
 sBitmap* ShadowFrame() {
   return Paint(64, 64, [](float x, float y) {
-    float d = RoundBox(x, y, 64, 64, 12, 8);
-    return Argb{Clamp01(0.5f - d / 6.0f), 1, 1, 1};
+    // Solid up to the rectangle's edge (texel 16), then a soft fall-off outside.
+    float d = RoundBox(x, y, 64, 64, 12, 3);
+    float a = d <= 0.0f ? 1.0f : Clamp01(1.0f - d / 14.0f);
+    return Argb{a * a, 1, 1, 1};
   });
 }
 
@@ -141,8 +150,8 @@ sBitmap* FilledFrame() {
 
 sBitmap* Background() {
   // Multiplied by the blue gradient: a soft light from the top left and faint snowy ridges at the foot.
-  return Paint(256, 192, [](float x, float y) {
-    float u = x / 256.0f, v = y / 192.0f;
+  return Paint(256, 256, [](float x, float y) {
+    float u = x / 256.0f, v = y / 256.0f;
     float light = 0.86f + 0.14f * Clamp01(1.0f - std::sqrt((u - 0.2f) * (u - 0.2f) + (v - 0.1f) * (v - 0.1f)) * 1.3f);
     float ridge = 0.72f + 0.06f * std::sin(u * 9.0f + 1.0f) + 0.04f * std::sin(u * 23.0f + 2.0f);
     float ridge2 = 0.82f + 0.04f * std::sin(u * 13.0f + 4.0f) + 0.02f * std::sin(u * 41.0f);
@@ -173,8 +182,8 @@ sBitmap* EntryButton(bool focused) {
 // The title bar: a dark band with an orange line under it; part 0 the left end, 1 and 2 the right end with the
 // quit box (2 under the pointer).
 sBitmap* TitleBar(int part) {
-  int w = part == 0 ? 376 : 400;
-  return Paint(w, 100, [=](float x, float y) {
+  float w = part == 0 ? 376.0f : 400.0f;
+  return PaintScaled(512, 128, w, 100.0f, [=](float x, float y) {
     float gx = part == 0 ? x : x + 376.0f;  // x on the whole bar, 0 at layout x 24
     float d = RoundBox(gx, y, 760.0f, 48.0f, 2, 20);
     float shadow = Clamp01(0.5f - RoundBox(gx, y - 3.0f, 760.0f, 50.0f, 2, 20) / 4.0f) * 0.35f;
@@ -199,17 +208,15 @@ sBitmap* TitleBar(int part) {
 }
 
 sBitmap* Arrow(bool more, bool pressed, bool alt) {
-  return Paint(36, 36, [=](float x, float y) {
-    float c = 18.0f;
-    float d = alt ? RoundBox(x, y, 36, 36, 3, 8) : std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) - 15.0f;
+  return Paint(32, 32, [=](float x, float y) {
+    float c = 16.0f;
+    float d = alt ? RoundBox(x, y, 32, 32, 2, 7) : std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) - 14.0f;
     Argb out = {Clamp01(0.5f - d / 3.0f) * 0.3f, 0, 0, 0};
-    Rgb fill = pressed ? kOrange : Mix(Hex(0x24426E), Hex(0x15294A), y / 36.0f);
+    Rgb fill = pressed ? kOrange : Mix(Hex(0x24426E), Hex(0x15294A), y / 32.0f);
     out = Over(out, Col(Cover(d) * 0.92f, fill));
     out = Over(out, Col(Cover(std::fabs(d + 1.0f) - 0.7f) * 0.6f, kWhite));
     float s = more ? 1.0f : -1.0f;
-    float tri = std::fmax(std::fmax(-s * (x - c) - 5.0f, std::fabs(y - c) * 0.9f + s * (x - c) - 5.0f), 0.0f);
-    float t = std::fmax(s * (x - c) - 6.0f, std::fabs(y - c) + 0.8f * s * (x - c) - 5.0f);
-    (void)tri;
+    float t = std::fmax(-s * (x - c) - 4.0f, std::fabs(y - c) * 1.1f + s * (x - c) - 5.0f);
     out = Over(out, Col(Cover(t), kWhite));
     return out;
   });
@@ -224,12 +231,13 @@ sBitmap* Capsule(int w, int h, bool gloss) {
   });
 }
 
+// Drawn 16 x 20 units over the track.
 sBitmap* Knob() {
-  return Paint(20, 20, [](float x, float y) {
-    float r = std::sqrt((x - 10) * (x - 10) + (y - 10) * (y - 10));
-    Argb out = {Clamp01(0.5f - (std::sqrt((x - 10) * (x - 10) + (y - 11) * (y - 11)) - 9.0f) / 2.0f) * 0.4f, 0, 0, 0};
-    out = Over(out, Col(Cover(r - 8.5f), Mix(kWhite, Hex(0xDCE6F2), y / 20.0f)));
-    out = Over(out, Col(Cover(r - 4.0f), kOrange));
+  return PaintScaled(16, 32, 16.0f, 20.0f, [](float x, float y) {
+    float d = RoundBox(x, y, 16, 20, 1, 6);
+    Argb out = {Clamp01(0.5f - RoundBox(x, y - 1.0f, 16, 20, 0.5f, 6) / 1.5f) * 0.4f, 0, 0, 0};
+    out = Over(out, Col(Cover(d), Mix(kWhite, Hex(0xDCE6F2), y / 20.0f)));
+    out = Over(out, Col(Cover(RoundBox(x, y, 16, 20, 5, 2)), kOrange));
     return out;
   });
 }
@@ -373,7 +381,8 @@ Rgb FlagColour(int nation, float u, float v) {
 
 sBitmap* WavingFlag(int nation, int frame) {
   float phase = float(frame) / 16.0f * 2.0f * kPi;
-  return Paint(64, 48, [=](float x, float y) {
+  return Paint(64, 64, [=](float x, float y) {
+    y -= 8.0f;
     float u = (x - 4.0f) / 56.0f;
     float wave = std::sin(u * 2.0f * kPi * 1.1f - phase);
     float dy = 2.2f * wave * Clamp01(u * 1.5f);
@@ -402,17 +411,17 @@ sBitmap* HillPicture(const HillSpec& spec, int index) {
     minX = std::fmin(minX, q.x), maxX = std::fmax(maxX, q.x);
     minY = std::fmin(minY, q.y), maxY = std::fmax(maxY, q.y);
   }
-  const int w = 128, h = 80;
-  float scale = std::fmin(112.0f / (maxX - minX), 50.0f / (maxY - minY));
+  const int w = 128, h = 64;
+  float scale = std::fmin(112.0f / (maxX - minX), 44.0f / (maxY - minY));
   auto groundY = [&](float px) {
     float hx = minX + (px - 8.0f) / scale;
-    if (hx <= p.front().x) return 70.0f - (p.front().y - minY) * scale;
+    if (hx <= p.front().x) return 56.0f - (p.front().y - minY) * scale;
     for (size_t i = 1; i < p.size(); i++)
       if (hx <= p[i].x) {
         float t = (hx - p[i - 1].x) / (p[i].x - p[i - 1].x);
-        return 70.0f - ((p[i - 1].y + (p[i].y - p[i - 1].y) * t) - minY) * scale;
+        return 56.0f - ((p[i - 1].y + (p[i].y - p[i - 1].y) * t) - minY) * scale;
       }
-    return 70.0f - (p.back().y - minY) * scale;
+    return 56.0f - (p.back().y - minY) * scale;
   };
   bool night = spec.setting == HillSetting::Night, summer = spec.setting == HillSetting::Summer;
   Rgb skyTop = night ? Hex(0x050B1E) : summer ? Hex(0x3E8EDE) : Hex(0x2F6FC4);
@@ -424,11 +433,11 @@ sBitmap* HillPicture(const HillSpec& spec, int index) {
     Rgb c = Mix(skyTop, skyBottom, y / float(h));
     if (night) {
       float sx = std::fmod(x * 12.9898f + y * 78.233f + float(seed), 43.0f);
-      if (sx < 0.35f && y < 40.0f) c = Mix(c, kWhite, 0.8f);
-      float mx = x - 100.0f, my = y - 14.0f;
+      if (sx < 0.35f && y < 32.0f) c = Mix(c, kWhite, 0.8f);
+      float mx = x - 100.0f, my = y - 12.0f;
       if (mx * mx + my * my < 25.0f) c = Hex(0xF3F0D8);
     }
-    float ridge = 44.0f + 6.0f * std::sin(x * 0.05f + float(seed)) + 3.0f * std::sin(x * 0.13f + float(seed) * 0.5f);
+    float ridge = 36.0f + 5.0f * std::sin(x * 0.05f + float(seed)) + 3.0f * std::sin(x * 0.13f + float(seed) * 0.5f);
     if (y > ridge) c = Mix(far, c, 0.25f);
     float gy = groundY(x);
     if (y > gy) {
@@ -438,7 +447,7 @@ sBitmap* HillPicture(const HillSpec& spec, int index) {
     }
     // Trees at the foot of the hill.
     float tree = std::fmod(x + float(seed), 7.0f);
-    if (y > 66.0f + 3.0f * std::sin(x * 0.3f) - (tree < 3.5f ? 4.0f - std::fabs(tree - 1.75f) * 2.0f : 0.0f) && y < 72.0f)
+    if (y > 54.0f + 2.0f * std::sin(x * 0.3f) - (tree < 3.5f ? 4.0f - std::fabs(tree - 1.75f) * 2.0f : 0.0f) && y < 59.0f)
       c = night ? Hex(0x0E2418) : Hex(0x1F4D33);
     // A thin frame.
     float edge = std::fmin(std::fmin(x, float(w) - x), std::fmin(y, float(h) - y));
@@ -460,15 +469,15 @@ Bytes MakeMenuSprites(const std::vector<HillSpec>& hills) {
   std::vector<sBitmap*> s(479, nullptr);
   for (int i : {0, 2, 4, 5, 6, 7}) s[i] = White();
   s[1] = Background();
-  s[3] = RimFrame(0.12f);
+  s[3] = RimFrame(0.04f);
   s[8] = EntryButton(false);
   s[9] = EntryButton(true);
   for (int i = 0; i < 3; i++) s[10 + i] = TitleBar(i);
   for (int nation = 1; nation <= 17; nation++)
     for (int f = 0; f < 16; f++) s[16 * nation - 3 + f] = WavingFlag(nation, f);
-  s[285] = RimFrame(0.1f);
+  s[285] = RimFrame(0.04f);
   s[286] = ShadowFrame();
-  s[287] = RimFrame(0.25f);
+  s[287] = RimFrame(0.1f);
   s[288] = FilledFrame();
   s[289] = Badge(kBlue, Glyph::Dot);
   s[290] = Badge(kBlue, Glyph::Plus);

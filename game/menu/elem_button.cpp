@@ -178,6 +178,7 @@ void sMenuElem::EntryButton(sInt id, const sChar16* text, sInt value, sInt* targ
                        1, 1);
   if (icon >= 0) DrawSprite(icon, ex + iconX, ey + iconY, ex + iconX + iconW, ey + iconY + iconH,
                             FadeColour(sMENU_WHITE, 1), 0.9f);
+  if (widgetCount < sMENU_WIDGETS) widgetIsEntry[widgetCount] = 1;
   widgetCount++;
   cursorY = ey + 42.0f;
 }
@@ -320,7 +321,7 @@ void sMenuElem::DrawFadingLines(const sChar16* const* table, sInt first, sInt co
   if (bottom + sF32(count) * h - t < top) textTimer = 0.0f;
 }
 
-void sMenuElem::DrawGradient(sF32 x0, sF32 y0, sF32 x1, sF32 y1, sF32 z) {
+void sMenuElem::DrawGradient(sInt sprite, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sF32 z) {
   if (!sprites) return;
   sF32 h = y1 - y0 - 8.0f;
   if (h < 1.0f) h = 1.0f;
@@ -330,24 +331,40 @@ void sMenuElem::DrawGradient(sF32 x0, sF32 y0, sF32 x1, sF32 y1, sF32 z) {
   sU32 topC = FadeColour(sMENU_DARKBLUE, 2);
   bottom = FadeColour(bottom, 2);
   ToScreen(x0, x1);
+  // The solid middle of the sprite's picture.
   sSpriteVertex a, b, c, d;
-  a.Set(x0, y0, topC, 0, 0, 0, 0, z);
-  b.Set(x1, y0, topC, 1, 0, 1, 0, z);
-  c.Set(x1, y1, bottom, 1, 1, 1, 1, z);
-  d.Set(x0, y1, bottom, 0, 1, 0, 1, z);
-  sprites->AddQuad(0, a, b, c, d);
+  a.Set(x0, y0, topC, 0.5f, 0.5f, 0.5f, 0.5f, z);
+  b.Set(x1, y0, topC, 0.5f, 0.5f, 0.5f, 0.5f, z);
+  c.Set(x1, y1, bottom, 0.5f, 0.5f, 0.5f, 0.5f, z);
+  d.Set(x0, y1, bottom, 0.5f, 0.5f, 0.5f, 0.5f, z);
+  sprites->AddQuad(sprite, a, b, c, d);
 }
 
+namespace {
+
+// The sprite whose solid middle fills a frame: rims without an inside take the filled frame or the shadow
+// of their own draw order.
+sInt FillSprite(sInt frame) {
+  if (frame == 287) return 288;
+  if (frame == 3 || frame == 285) return 286;
+  return frame;
+}
+
+}  // namespace
+
 void sMenuElem::DrawFrame(sF32 left, sF32 top, sF32 right, sF32 bottom, sInt sprite, sU32 colour, sBool gradient) {
+  sInt fill = FillSprite(sprite);
   if (gradient)
-    DrawGradient(left, top, right, bottom, 0.9f);
+    DrawGradient(fill, left, top, right, bottom, 0.9f);
   else
-    DrawSprite(0, left, top, right, bottom, FadeColour(colour, 2), 0.9f);
+    DrawSprite(fill, left, top, right, bottom, FadeColour(colour, 1), 0.9f, 0.5f, 0.5f, 0.5f, 0.5f);
   // Nine pieces 8 units outside the rectangle; corners take the outer texture quarters.
   sF32 xs[4] = {left - 8.0f, left, right, right + 8.0f};
   sF32 ys[4] = {top - 8.0f, top, bottom, bottom + 8.0f};
   const sF32 us[4] = {0.0f, 0.25f, 0.75f, 1.0f};
-  sU32 c = FadeColour(sMENU_WHITE, 1);
+  // A filled frame's pieces take the fill colour (the gradient's top at the top), a rim is white.
+  sBool rim = fill != sprite;
+  sU32 c = FadeColour(rim ? sMENU_WHITE : gradient ? sMENU_DARKBLUE : colour, 1);
   for (sInt j = 0; j < 3; j++)
     for (sInt i = 0; i < 3; i++) {
       if (i == 1 && j == 1) continue;

@@ -95,13 +95,12 @@ void sMenuElem::DialogFrame(const sChar16*, const sChar16* text, sInt flags) {
   sF32 right = dialogRight == -1.0f ? left + sF32(width) : unmap(dialogRight);
   sF32 bottom = dialogBottom == -1.0f ? top + sF32(height) : dialogBottom;
 
-  sF32 bodyTop = top;
+  // One framed body; a title takes a dark band over its top 32 units.
+  DrawFrame(left, top, right, bottom, 287, sMENU_WHITE, true);
   if (dialogHasTitle) {
-    DrawFrame(left, top, right, top + 24.0f, 288, sMENU_DARKBLUE, false);
-    DrawText(dialogTitle, 400.0f, top + 2.0f, 8, 2, sMENU_WHITE, sMENU_SHADOW, 1);
-    bodyTop = top + 40.0f;
+    DrawSprite(288, left, top, right, top + 32.0f, FadeColour(sMENU_DARKBLUE, 1), 0.9f, 0.5f, 0.5f, 0.5f, 0.5f);
+    DrawText(dialogTitle, 400.0f, top + (32.0f - lineH) / 2.0f, 8, 2, sMENU_WHITE, sMENU_SHADOW, 1);
   }
-  DrawFrame(left, bodyTop, right, bottom, 287, sMENU_DARKBLUE, true);
   sF32 y = top + 20.0f + dialogTextOffset + (dialogHasTitle ? 24.0f : 0.0f);
   const sChar16* line = text;
   for (sInt i = 0; i < dialogLineCount && line; i++) {

@@ -101,7 +101,8 @@ void sMenuElem::PrepareSprites() {
   for (sInt i = 0; i < sprites->MatCount && i < sMENU_SPRITE_COUNT; i++) {
     GSMultiMtrl* m = sprites->Mat[i];
     if (!m) continue;
-    if (FixedBlend(i)) m->Flags = (m->Flags & ~sMF_BLENDMASK) | 1;  // alpha blend
+    // Sprite 0 (focus and highlight bars, stripes) adds light; the others blend by alpha.
+    if (FixedBlend(i)) m->Flags = (m->Flags & ~sMF_BLENDMASK) | (i == 0 ? 0x40003u : 1u);
     if (i <= 3 && m->Tex[1]) m->SetTexture(1, nullptr);
     if (i >= 13 && i <= 287) m->TexWord[0] |= sMTW_BILINEAR;
     m->Layer = sMenuSpriteLayer(i);
@@ -214,6 +215,7 @@ void sMenuElem::RegisterWidget(sF32 top, sF32 height) {
   if (widgetCount >= sMENU_WIDGETS - 1) sFatal("too much sliders !");
   widgetTop[widgetCount] = top;
   widgetHeight[widgetCount] = height;
+  widgetIsEntry[widgetCount] = 0;
   widgetCount++;
   noFocusMarker = 0;
 }
@@ -511,7 +513,7 @@ void sMenuElem::OnFrame(sInt newScreen) {
         panelTop = panelTarget;
     }
     sF32 right = panelWide == 1 ? 760.0f : 242.0f;
-    DrawFrame(32.0f, panelTop - 8.0f, right, 600.0f, 288, sMENU_DARKBLUE, true);
+    DrawFrame(32.0f, panelTop - 8.0f, right, 600.0f, 3, sMENU_WHITE, true);
   }
   panelOn = 0;
   panelRequest = 800.0f;
@@ -522,7 +524,7 @@ void sMenuElem::OnFrame(sInt newScreen) {
 void sMenuElem::DrawFocus() {
   if (widgetCount <= 0 || noFocusMarker) return;
   sInt f = focus[screen];
-  if (f < 0 || f >= widgetCount) return;
+  if (f < 0 || f >= widgetCount || widgetIsEntry[f]) return;
   sF32 y = widgetTop[f], h = widgetHeight[f];
   sInt marker = stageMode ? 428 : widgetCount == 1 ? 431 : 427;
   sF32 mx = stageMode ? 350.0f : 254.0f;

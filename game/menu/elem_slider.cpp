@@ -133,17 +133,17 @@ void sMenuElem::Slider(sF32 x, sF32 y, sF32* target, sF32 max, sF32 min, sBool o
   sliderStep = 0.01f;
 }
 
-void sMenuElem::SliderRowCore(sF32 x, sF32 y, sF32* target, sBool labels, sBool value, const sChar16* left,
-                              const sChar16* middle, const sChar16* right) {
+void sMenuElem::SliderRowCore(sF32 x, sF32 y, sF32 trackY, sF32* target, sBool labels, sBool value,
+                              const sChar16* left, const sChar16* middle, const sChar16* right) {
   registry.AddFloat(target);
   sF32 fraction = *target;
   SliderArrows(x + 270.0f, y - 15.0f, fraction, false, true, true, false, dialogOpen);
   RegisterWidget(y - 31.0f, 32.0f);
-  DragSlider(x + 8.0f, x + 248.0f, y, x + 8.0f, fraction);
+  DragSlider(x + 8.0f, x + 248.0f, trackY, x + 8.0f, fraction);
   fraction = Clamp01(fraction);
   if (std::fabs(fraction - *target) > 0.001f) PlaySample(4);
   *target = fraction;
-  SliderBar(x, y, fraction, 1.0f);
+  SliderBar(x, trackY, fraction, 1.0f);
   if (++sliderIndex > sMENU_SLIDERS - 1) sFatal("too much sliders !");
   if (labels) {
     if (left) DrawText(left, x + 2.0f, y - 20.0f, 1, 1);
@@ -159,14 +159,14 @@ void sMenuElem::SliderRowCore(sF32 x, sF32 y, sF32* target, sBool labels, sBool 
 
 void sMenuElem::SliderRow(sF32 x, sF32 y, sF32* target, sBool compact) {
   if (compact)
-    SliderRowCore(x, y - 8.0f, target, false, false, nullptr, nullptr, nullptr);
+    SliderRowCore(x, y, y - 8.0f, target, false, false, nullptr, nullptr, nullptr);
   else
-    SliderRowCore(x, y, target, true, true, u"0", u"50", u"100");
+    SliderRowCore(x, y, y, target, true, true, u"0", u"50", u"100");
 }
 
 void sMenuElem::SliderRowRange(sF32 x, sF32 y, sF32* target, const sChar16* left, const sChar16* middle,
                                const sChar16* right) {
-  SliderRowCore(x, y, target, true, true, left, middle, right);
+  SliderRowCore(x, y, y, target, true, true, left, middle, right);
 }
 
 void sMenuElem::SliderBar(sF32 x, sF32 y, sF32 fraction, sF32 mark) {
@@ -217,7 +217,7 @@ void sMenuElem::Dial(sF32 x, sF32 y, sF32* target, sBool displayOnly) {
 }
 
 void sMenuElem::ValueSlider(sF32 x, sF32 y, sF32 value, sBool noLabels, sF32 scale) {
-  SliderBar(x, y, value * scale, 1.0f);
+  SliderBar(x, y, value * scale / 100.0f, 1.0f);
   if (noLabels) return;
   sChar16 text[32];
   DrawText(u"0", x + 2.0f, y - 20.0f, 1, 1);

@@ -413,6 +413,7 @@ struct ToolkitWithSprites : Toolkit {
       scope.AddClass(p);
     sTheMain.LoadFonts();
     LoadTexts();
+    SetTextLanguage(1);
     Toolkit::SetUp();
     e.Bind(nullptr);
     e.fadeCounter = 300, e.fading = 0;
@@ -487,6 +488,54 @@ TEST_F(ToolkitWithSprites, ButtonsFireByMouseShortcutOrPadAndNotWhenDisabledOrBe
     if (c.padLogical >= 0) m.padPressed[c.padLogical] = 0;
     m.mouseClicked = 0;
   }
+}
+
+TEST_F(ToolkitWithSprites, EntriesTakeTheFocusUnderThePointerTheLaterOneWhereTheyOverlapAndAnswerOnce) {
+  sMain& m = sTheMain;
+  sInt target = 0, answers = 0;
+  m.cursorX = 100.0f, m.cursorY = 108.0f + 50.0f;  // inside both the first (108-172) and the second (150-214)
+  auto entries = [&] {
+    e.EntryButton(-1, u"One", 1, &target, 40, 108);
+    e.EntryButton(-1, u"Two", 2, &target, -1, -1);
+    e.OnFrame(e.screen);
+  };
+  entries();
+  EXPECT_EQ(e.GetFocus(), 1);
+  EXPECT_EQ(target, 0);
+  m.mouseClicked = 1;
+  entries();
+  EXPECT_EQ(target, 2);
+  m.mouseClicked = 0;
+  // EntryButtonAt answers 2 in the frame in which it fires (Enter here), else 0.
+  e.mouseMode = 0, e.keyMode = 1;
+  e.SetFocus(0);
+  for (sU32 key : {0u, kEnter, 0u}) {
+    e.frameKey = sInt(key);
+    answers += e.EntryButtonAt(u"Go", 0, false, true);
+    EXPECT_EQ(e.EntryButtonAt(u"Other", 0, false, false), 0);
+    e.OnFrame(e.screen);
+  }
+  EXPECT_EQ(answers, 2);
+}
+
+TEST_F(ToolkitWithSprites, TextsMoveTheTextCursorAndATextBoxBreaksAtHashes) {
+  const sF32 h = e.FontHeight(1);
+  struct Case {
+    const char16_t* text;
+    int lines;
+  } cases[] = {{u"one", 1}, {u"one#two", 2}, {u"one# two#three", 3}, {u"", 0}};
+  for (const Case& c : cases) {
+    e.DrawTextBox(c.text, 100, 200, 0, 500, 1.0f, 1, 1);
+    const sF32 expect = c.lines > 0 ? 200.0f + h * sF32(c.lines - 1) + h - 3.0f : e.textCursorY;
+    EXPECT_FLOAT_EQ(e.textCursorY, expect) << c.lines;
+  }
+  // A box stops at its height.
+  e.DrawTextBox(u"a#b#c#d", 100, 200, 0, h * 1.5f, 1.0f, 1, 1);
+  EXPECT_FLOAT_EQ(e.textCursorY, 200.0f + h + h - 3.0f);
+  // -1 continues below the last text.
+  e.DrawText(u"x", 50, 100, 1, 1);
+  e.DrawText(u"y", -1, -1, 1, 1);
+  EXPECT_FLOAT_EQ(e.textCursorY, 100.0f + 2.0f * (h - 3.0f));
 }
 
 TEST_F(ToolkitWithSprites, SpinnerWrapsAndASingleValueDisablesItsArrows) {
