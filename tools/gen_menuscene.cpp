@@ -125,20 +125,21 @@ struct PartSpec {
   GSMultiMtrl* material;  // one reference held here
 };
 
-// The turning background: ten large boxes on a ring with a thin floor ring beneath.
+// The turning background: large boxes on a wide ring around the menu's camera, with a thin ring of light;
+// the jumper previews stand inside it.
 void BoxRing(std::vector<PartSpec>& parts) {
   const sU32 sides[3] = {0x6FB8F2, 0xE4F1FF, 0x3E86D0};
   Shape boxes, ring;
-  const float radius = 7.5f;
-  for (int i = 0; i < 10; i++) {
-    float a = 2 * kPi * float(i) / 10.0f;
-    float h = i % 2 ? 1.5f : 2.4f;
-    sU32 side = Rgb(sides[i % 3], 0xB0);
-    sU32 top = Rgb(0xFFFFFF, 0xC8);
-    boxes.Box(radius * std::cos(a), h * 0.5f - 1.0f, radius * std::sin(a), 2.0f, h, 2.0f, -a, side, top);
+  const float radius = 300.0f;
+  for (int i = 0; i < 14; i++) {
+    float a = 2 * kPi * (float(i) + 0.3f * float(i % 3)) / 14.0f;
+    float size = i % 2 ? 34.0f : 48.0f;
+    float lift = float((i * 37) % 5) * 18.0f - 30.0f;
+    sU32 side = Rgb(sides[i % 3], 0xA0);
+    sU32 top = Rgb(0xFFFFFF, 0xB8);
+    boxes.Box(radius * std::cos(a), lift, radius * std::sin(a), size, size, size, -a + 0.4f * float(i % 4), side, top);
   }
-  ring.Ring(-1.05f, radius - 1.6f, radius + 1.6f, 48, Rgb(0xBFE0FF, 0x38));
-  ring.Ring(-1.04f, radius - 0.12f, radius + 0.12f, 48, Rgb(0xFFFFFF, 0x80));
+  ring.Ring(-60.0f, radius - 3.0f, radius + 3.0f, 96, Rgb(0xFFFFFF, 0x70));
   parts.push_back({45317, boxes, ColourMaterial(true)});
   parts.push_back({45317, ring, ColourMaterial(true)});
 }

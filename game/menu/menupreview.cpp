@@ -28,8 +28,9 @@ constexpr sInt kFrameMs = 40;
 constexpr sInt kAnimFrames[5][2] = {{0, 60}, {60, 182}, {182, 278}, {278, 408}, {408, 472}};
 // Light presets: the preview model, the background object, the other scene objects.
 constexpr sInt kModelLights = 1, kBackgroundLights = 2, kSceneLights = 3;
-// The draw band of the scene objects behind the widgets and of the preview in front of them.
-constexpr sU8 kBackgroundPriority = 0;
+// The draw band of the scene objects (just above the background picture, behind the widgets) and of the
+// preview (in front of the widgets, behind the dialog's dimming).
+constexpr sU8 kBackgroundPriority = 1;
 constexpr sInt kPreviewPriority = 40;
 
 // The parts drawn: body, face, goggles, helmet, the two skis and their bindings (the first item of each).

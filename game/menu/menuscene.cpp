@@ -10,8 +10,10 @@ const sU32 sMenuSceneChainIds[sMENU_SCENE_CHAINS] = {0xB001, 0xB002, 0xB003, 0xB
 
 namespace {
 
-constexpr sInt kSceneLayer = 48;
-constexpr sInt kGroupLayer = 32;
+// The scene's draw layers. A material's layer is its draw-order band among the menu's sprites, so the scene
+// keeps layer 0: its parts are drawn in the band just above the background picture (sMenuElem's scene
+// drawing), behind every widget; the groups and the rest of the scene share it (they are depth-tested).
+constexpr sInt kSceneLayer = 0;
 
 sBool IsAnchor(const GSMultiMtrl* m) { return m && m->WordA >= 2000 && m->WordA <= 2003; }
 
@@ -44,8 +46,4 @@ void sMenu::BindSceneObjects(sPartTable* table) {
   for (sPart* p = sceneChains[sMENU_SCENE_CHAINS - 1]; p; p = p->Next)
     if (p->Material && p->Material->WordA >= 2001 && p->Material->WordA <= 2003)
       sceneSwapMaterials[p->Material->WordA - 2001] = p->Material;
-  for (sInt i = 0; i < table->PartCount; i++) {
-    sPart& p = table->Parts[i];
-    if (p.Id >= 0xB001 && p.Id <= 0xB101 && p.Material) p.Material->Layer = kGroupLayer;
-  }
 }
