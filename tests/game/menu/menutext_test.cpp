@@ -23,6 +23,7 @@
 #include "game/text.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/sound_fixture.hpp"
 
 namespace {
 
@@ -226,6 +227,40 @@ TEST_F(TextEntry, HoldingRightTurnsTheWheelAndItSettlesOnACharacterWhenReleased)
   e.mouseMode = 1, e.keyMode = 0;
   Frame();
   EXPECT_EQ(e.GetFocus(), 0);
+}
+
+// ---- menu samples ----
+
+TEST(MenuSamples, GroupsSwitchThemLoopingOnesStartOnceAndIdsAbove20AreIgnored) {
+  lark_test::FakeSoundClock clock;
+  lark_test::TestSoundEngine engine;
+  sSoundEngine* previous = std::exchange(sSound, &*engine);
+  std::vector<sS16> pcm(4410, 1000);
+  for (sInt id = 0; id <= 21; id++)
+    ASSERT_TRUE(engine->CreateSample(id, pcm.data(), sInt(pcm.size() * 2), 4 | (id == 13 ? sSAMPLE_LOOP : 0), 22050, 0));
+  sOptions& o = sTheMain.saveData.options;
+  const sOptions saved = o;
+  o.pairs[5].on = 1, o.pairs[6].on = 0, o.pairs[4].on = 1;
+  sMenuElem e;
+  e.PlaySample(0);
+  e.PlaySample(0);
+  EXPECT_EQ(engine->CountPlaying(0), 2);  // a one-shot sample starts at every call
+  e.PlaySample(12);                       // its group is off
+  EXPECT_EQ(engine->CountPlaying(12), 0);
+  for (int frame = 0; frame < 5; frame++) e.PlaySample(13);
+  EXPECT_EQ(engine->CountPlaying(13), 1);  // a looping one keeps one voice
+  e.StopSample(13);
+  EXPECT_EQ(engine->CountPlaying(13), 0);
+  e.PlaySample(13);
+  EXPECT_EQ(engine->CountPlaying(13), 1);  // stopped, it starts again
+  e.PlaySample(21);
+  e.PlaySample(-1);
+  EXPECT_EQ(engine->CountPlaying(21), 0);
+  e.SetSampleVolume(4, -900.0f);
+  EXPECT_EQ(engine->GetSample(4)->Volume, -900);
+  e.StopSample(13);
+  o = saved;
+  sSound = previous;
 }
 
 }  // namespace
