@@ -5,11 +5,13 @@
 #include "base/_math.hpp"
 #include "game/game.hpp"
 #include "game/loadsave.hpp"
+#include "game/physic/jumpframe.hpp"
 
 class sGameSound;
 struct sWindState;
 class sAnimationScript;
 class sBonePainter;
+struct sReplayFile;
 struct sBoneRecord;
 
 // Tuning of one hill, by the hill index of the hill table.
@@ -28,6 +30,7 @@ constexpr sInt sPHYS_KEYS = 5;           // jump keys: y down, y up, x left, x r
 constexpr sInt sPHYS_REPLAY_FRAMES = 12288;
 constexpr sInt sPHYS_MATRICES = 200;     // bone override pool
 constexpr sInt sPHYS_FALL_SEQUENCES = 16;
+constexpr sInt sPHYS_ANIM_GROUPS = 22;   // sequence groups of the animation script
 
 // One input device after smoothing: raw x, raw y, smoothed x, slowly smoothed x, smoothed y.
 struct sPhysInput {
@@ -64,6 +67,31 @@ struct sPhysGesture {
   sInt kind = 0;
   sF32 random = 0.0f;
   sVec3 lookAt = {0, 0, 0};
+};
+
+// A sound channel of the wind ambience and the crowd: its sample and its count-down.
+struct sPhysSoundChannel {
+  sInt sample = -1;
+  sInt countdown = 0;
+};
+// The sound part's own values.
+struct sPhysSounds {
+  sInt AttenA = 10000, AttenB = 10000;  // 1/100 dB taken off every jump sample and every looped one
+  sInt CrowdVolume = 0, DistanceVolume = 0;  // 16.16, computed every tick
+  sInt RampCounter = 0;  // ticks since the crowd ramp restarted
+  sInt Tick = 0;         // ticks of sound, for the layers that run every n-th tick
+  sPhysSoundChannel Wind[4], Layers[3], Murmur[4];
+  sInt LastSample = -1, LastVolume = -1;  // the last pair given to LoopSample
+};
+// The ring of recorded frames (sPHYS_REPLAY_FRAMES, made at the first use).
+struct sJumpFrames {
+  sJumpFrame* Frames = nullptr;
+  sJumpFrames() = default;
+  ~sJumpFrames() { Free(); }
+  sJumpFrames(const sJumpFrames&) = delete;
+  sJumpFrames& operator=(const sJumpFrames&) = delete;
+  void Alloc();
+  void Free();
 };
 
 class sPHYSIC : public sGameModule {
@@ -127,6 +155,19 @@ class sPHYSIC : public sGameModule {
   void BuildSequenceGroup(sAnimGroup& group, sInt id, sAnimationScript* script);
   void UpdateAnimation(sInt time, sInt step);
   void ChooseSkiParts();
+  // The group of an id (an empty one for an unknown id).
+  const sAnimGroup& Group(sInt id) const;
+  // Starts entry k of a group as the current clip; false (the clip kept) when the group has no such entry.
+  sBool StartClip(sInt group, sInt entry);
+  void ShowClip();
+  void AnimateBar();
+  void AnimateInrun();
+  void AnimateFlight();
+  void AnimateLanding();
+  void AnimateOutrun();
+  void AnimateFall();
+  void StartStop();
+  void UpdateGesture(sPhysGesture& g, sBool head, sInt step);
   sInt OpeningFrame();  // the drawn frame in flight, from the shown opening
 
   // ---- pose ----
@@ -146,10 +187,17 @@ class sPHYSIC : public sGameModule {
   void PlayCrowdReaction();
   void UpdateSounds();
   void UpdateWindSound();
+  sBool SoundOn() const;
+  void SetSampleVolume(sInt sample, sInt volume);
+  void PickFreeSample(sInt first, sInt& out);
+  sInt PickFreeSampleAlt(sInt first);
+  void RunChannels(sPhysSoundChannel* ch, sInt count, sInt l, sInt cycle, sInt volume, sInt first);
 
   // ---- recording and replay (replay code) ----
   void RecordFrame();
   void PlaybackFrame();
+  // The replay viewer: a replay file's frames into the ring, both counts and the saved start orientation.
+  void LoadReplay(const sReplayFile& file);
 
   // ---- links ----
   sGame* Game = nullptr;
@@ -266,6 +314,10 @@ class sPHYSIC : public sGameModule {
   sU32 SkiParts[2] = {0xA260, 0xA261};
   sInt SkiBounds[4] = {};
   sInt ShownWords[3] = {-1, -1, -1};  // read by the game frame
+  // The effects' points the head may look at: count records of stride floats, x, y, z first.
+  const sF32* LookPoints = nullptr;
+  sInt LookPointCount = 0;
+  sInt LookPointStride = 3;
 
   // ---- pose ----
   sBakedSequence Baked;
@@ -282,9 +334,12 @@ class sPHYSIC : public sGameModule {
   sInt SoundRandom[3] = {};
   sF32 SoundRandomF = 0;
   sU8 RecordSoundPlayed = 0;
+  sPhysSounds Sounds;
 
   // ---- recording ----
   sInt FrameCount = 0, FrameCountCopy = 0, PlayIndex = 0;
+  sJumpFrames Ring;
+  sJumpFrame Played;  // the frame shown by the replay, read by the HUD
 
   // Wind used when the session has no effect manager.
   sWindState* StillAir = nullptr;

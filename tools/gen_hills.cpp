@@ -82,6 +82,79 @@ HillPoint HillShape::At(float distance) const {
   return {a.x + (c.x - a.x) * t, a.y + (c.y - a.y) * t, 0};
 }
 
+HillPoint HillShape::Surface(float x) const {
+  // the landing hill's points follow the in-run's in the profile
+  size_t first = 0;
+  while (first < profile.size() && profile[first].x <= 0) first++;
+  if (first == profile.size() || x < profile[first].x) {
+    float back = x < 0 ? -x : 0;
+    return {x, -edgeDrop + 0.3f * std::min(back, 260.0f), 3};
+  }
+  const HillPoint& last = profile.back();
+  if (x >= last.x) return {x, last.y + std::min(12.0f, 0.12f * (x - last.x)), last.z};
+  size_t lo = first, hi = profile.size() - 1;
+  while (hi - lo > 1) {
+    size_t mid = (lo + hi) / 2;
+    (profile[mid].x <= x ? lo : hi) = mid;
+  }
+  const HillPoint &a = profile[lo], &b = profile[hi];
+  float t = (x - a.x) / (b.x - a.x);
+  return {x, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+float HillShape::Ground(float x, float z) const {
+  const HillPoint p = Surface(x);
+  const float az = std::fabs(z), d = az - p.z;
+  if (d <= 0) return p.y;
+  // the landing hill stands a little above its banks; the flanks fall away to the valley
+  float bank = x < 2 ? 0 : x < outrunX ? 1.4f : 1.4f * (1 - Smooth((x - outrunX) / 30));
+  float h = p.y - bank * Smooth(d / 3) - 0.5f * Clamp(d - 3, 0, 50) - 0.25f * std::max(d - 53, 0.0f);
+  float valley = floorY + 0.22f * std::max(az - 220, 0.0f) + 0.25f * std::max(profile.front().x - 60 - x, 0.0f);
+  if (!profile.empty() && x > profile.back().x) valley += std::min(12.0f, 0.12f * (x - profile.back().x));
+  float g = std::max(h, valley);
+  float rough = Smooth((d - 8) / 140);
+  return g + rough * (9 * HillNoise(x / 90, z / 90, 7) + 3 * HillNoise(x / 23, z / 23, 11));
+}
+
+float HillShape::ForestEdge(float x) const {
+  const float n = HillNoise(x / 35, 0.5f, 3);
+  if (x < 0) return 9 + 3 * n;
+  float near = 20 + 7 * n;
+  return near + (100 - near) * Smooth((x - outrunX + 40) / 50);
+}
+
+HillLight HillLighting(HillSetting s) {
+  HillLight l{};
+  auto set = [](float* v, float a, float b, float c) { v[0] = a, v[1] = b, v[2] = c; };
+  if (s == HillSetting::Night) {
+    set(l.dir, 0.2f, -1.0f, 0.3f);  // the floodlights, from high above
+    set(l.sun, 0.95f, 0.92f, 0.8f);
+    set(l.ambient, 0.12f, 0.14f, 0.22f);
+  } else {
+    set(l.dir, 0.25f, -0.55f, 0.8f);
+    if (s == HillSetting::Summer) set(l.sun, 1.0f, 0.96f, 0.86f), set(l.ambient, 0.42f, 0.46f, 0.52f);
+    else set(l.sun, 1.0f, 0.97f, 0.9f), set(l.ambient, 0.45f, 0.5f, 0.62f);
+  }
+  float n = std::sqrt(l.dir[0] * l.dir[0] + l.dir[1] * l.dir[1] + l.dir[2] * l.dir[2]);
+  for (float& v : l.dir) v /= n;
+  return l;
+}
+
+float HillNoise(float x, float z, unsigned seed) {
+  auto lattice = [seed](int i, int j) {
+    uint32_t h = uint32_t(i) * 0x8DA6B343u ^ uint32_t(j) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 13, h *= 0x5BD1E995u, h ^= h >> 15;
+    return float(h & 0xFFFF) / 32767.5f - 1.0f;
+  };
+  const float fx = std::floor(x), fz = std::floor(z);
+  const int i = int(fx), j = int(fz);
+  const float u = x - fx, v = z - fz;
+  const float su = u * u * (3 - 2 * u), sv = v * v * (3 - 2 * v);
+  const float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * su;
+  const float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * su;
+  return a + (b - a) * sv;
+}
+
 HillShape MakeHillShape(const HillSpec& h) {
   HillShape s;
   const float k = h.k, hs = std::max(h.size, h.k * 1.05f);
@@ -92,6 +165,7 @@ HillShape MakeHillShape(const HillSpec& h) {
   const float table = 0.25f * v0, curve = 0.14f * h.inrun;
   const float under = 0.025f * k;  // table edge above the knoll
   s.tableLength = table;
+  s.edgeDrop = under;
   s.tableAngle = alpha;
   s.landingAngle = beta;
   const float ds = 0.125f;
@@ -136,6 +210,7 @@ HillShape MakeHillShape(const HillSpec& h) {
     } else {
       th = -4.0f * kDeg * Smooth((u - sl - trans - flat) / 6), w = widthOut;
     }
+    if (u >= sl + trans && s.outrunX == 0) s.outrunX = x, s.floorY = y;
     if (step % 8 == 0) s.marks.push_back({step == 0 ? 0.0001f : x, y, 0});
     if (step % 16 == 0) s.profile.push_back({x, y, w});
     x += std::cos(th) * ds;
@@ -168,21 +243,17 @@ Bytes HillLevelData(const HillSpec& h) {
   U32(b, 1);  // hill mode
   for (int i = 0; i < 22; i++) F32(b, i == 3 ? s.startX : i == 21 ? h.k : i == 20 ? std::max(h.size, h.k * 1.05f) : 0);
   for (int i = 0; i < 9; i++) U32(b, 0);
-  // light direction and the two light colours
-  if (night) {
-    Vec(b, 0.2f, -1.0f, 0.3f);
-    F32(b, 0.95f), F32(b, 0.92f), F32(b, 0.8f), F32(b, 1);
-    F32(b, 0.12f), F32(b, 0.14f), F32(b, 0.22f), F32(b, 1);
-  } else {
-    Vec(b, -0.45f, -0.8f, 0.4f);
-    F32(b, 1.0f), F32(b, 0.97f), F32(b, 0.9f), F32(b, 1);
-    F32(b, 0.45f), F32(b, 0.5f), F32(b, summer ? 0.45f : 0.6f), F32(b, 1);
-  }
+  // light direction and the two light colours (the scene is shaded with the same light)
+  const HillLight light = HillLighting(h.setting);
+  Vec(b, light.dir[0], light.dir[1], light.dir[2]);
+  F32(b, light.sun[0]), F32(b, light.sun[1]), F32(b, light.sun[2]), F32(b, 1);
+  F32(b, light.ambient[0]), F32(b, light.ambient[1]), F32(b, light.ambient[2]), F32(b, 1);
   // fogs
   float fc[3] = {0.78f, 0.84f, 0.92f};
   if (night) fc[0] = 0.05f, fc[1] = 0.06f, fc[2] = 0.1f;
   if (summer) fc[0] = 0.72f, fc[1] = 0.8f, fc[2] = 0.88f;
-  for (int f = 0; f < 2; f++) Vec(b, fc[0], fc[1], fc[2]), F32(b, f ? 600.0f : 400.0f), F32(b, f ? 2500.0f : 1800.0f);
+  // fog far enough out that the mountains around the valley show through a haze
+  for (int f = 0; f < 2; f++) Vec(b, fc[0], fc[1], fc[2]), F32(b, f ? 600.0f : 500.0f), F32(b, f ? 3000.0f : 3500.0f);
   const HillPoint kp = s.At(h.k), out = s.profile[s.profile.size() - 12];
   // point set 1: crowd places along both sides of the outrun; values are the rows
   std::vector<HillPoint> crowd;
@@ -205,11 +276,17 @@ Bytes HillLevelData(const HillSpec& h) {
     uint32_t key;
     HillPoint p, v;
   };
-  const Key keys[] = {{1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
-                      {1, {s.startX, s.profile[0].y, 0}, {1, 0, 0}},
-                      {2, {out.x, out.y, 0}, {0, 1, 0}}};
-  U32(b, 3);
-  for (int i = 2; i >= 0; i--) {
+  std::vector<Key> keys = {{1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
+                           {1, {s.startX, s.profile[0].y, 0}, {1, 0, 0}},
+                           {2, {out.x, out.y, 0}, {0, 1, 0}}};
+  // key 0: the banners' places (angles 0: the banner runs along the hill), four on each side of the
+  // outrun's first part, outside the fences, the cloth 3 to 4 m above the ground
+  for (int i = 0; i < 8; i++) {
+    float x = s.outrunX - 45 + 18 * float(i / 2), z = (i % 2 ? 1.0f : -1.0f) * (s.Surface(x).z + 4);
+    keys.push_back({0, {x, s.Ground(x, z), z}, {0, 0, 0}});
+  }
+  U32(b, uint32_t(keys.size()));
+  for (size_t i = keys.size(); i-- > 0;) {
     U32(b, keys[i].key);
     Vec(b, keys[i].p.x, keys[i].p.y, keys[i].p.z);
     Vec(b, keys[i].v.x, keys[i].v.y, keys[i].v.z);
@@ -276,7 +353,9 @@ void HillLevels(DataSet& ds) {
   for (size_t i = 0; i < hills.size(); i++) {
     ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_data.exp", HillLevelData(hills[i]));
     Bytes scene = HillScene(hills[i]);
-    for (const char* v : {"pcl", "pch", "ps2"}) ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_" + v + ".fin", scene);
+    // the range coder packs these best; trying the other coder as well would only double the packing time
+    for (const char* v : {"pcl", "pch", "ps2"})
+      ds.Add(Pack::Levels, "gfx/level/" + hills[i].name + "_" + v + ".fin", scene, Method::Range);
     ds.Progress(int(i + 1), int(hills.size()));
   }
 }

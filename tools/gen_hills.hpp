@@ -30,8 +30,27 @@ struct HillShape {
   float tableAngle = 0;          // radians, downhill
   float landingAngle = 0;        // radians at the K point, downhill
   float startX = 0;              // the start bar's x
+  float edgeDrop = 0;            // the knoll's top lies this far below the take-off edge
+  float outrunX = 0;             // where the outrun's flat begins
+  float floorY = 0;              // height of the outrun's flat, the valley floor
   HillPoint At(float distance) const;  // the ground at a flown distance (marks interpolated)
+  // The prepared hill at x: height and half width (z); before the edge, the ground under the in-run.
+  HillPoint Surface(float x) const;
+  // Height of the scene's ground at x, z: the hill, its banks, the slopes and the valley around it.
+  float Ground(float x, float z) const;
+  // How far beside the hill's edge the forest begins at x (metres).
+  float ForestEdge(float x) const;
 };
+
+// The light of a setting: the direction the light travels (unit), the sun's and the ambient colour.
+struct HillLight {
+  float dir[3];
+  float sun[3];
+  float ambient[3];
+};
+HillLight HillLighting(HillSetting setting);
+// Smooth value noise of the plane, about -1..1, features of 1 unit.
+float HillNoise(float x, float z, unsigned seed);
 
 // The shape of a hill from its K point, hill size, in-run length and take-off speed, after the usual
 // construction of real hills: in-run with its curve into the take-off table, a knoll that bends into the

@@ -236,12 +236,12 @@ struct Painter {
     char text[8];
     std::snprintf(text, sizeof(text), "%d", std::clamp(st.value, 0, 999));
     const int count = int(std::char_traits<char>::length(text));
-    // Each digit 0.22 wide (of the picture's width, which is twice its height), gaps 0.06.
-    const float dw = 0.2f, gap = 0.07f, total = float(count) * dw + float(count - 1) * gap;
+    // Each digit 0.3 of the picture's width (which is twice its height) and 0.8 of its height, gaps 0.06.
+    const float dw = 0.3f, gap = 0.06f, total = float(count) * dw + float(count - 1) * gap;
     float ink = 0.0f;
     for (int i = 0; i < count; i++) {
       const float x0 = 0.5f - total * 0.5f + float(i) * (dw + gap);
-      ink = std::max(ink, Segments(text[i] - '0', (s - x0) / dw, (t - 0.15f) / 0.7f));
+      ink = std::max(ink, Segments(text[i] - '0', (s - x0) / dw, (t - 0.1f) / 0.8f));
     }
     return ink;
   }
@@ -251,14 +251,14 @@ struct Painter {
     static const unsigned char kOn[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     if (d < 0 || d > 9) return 0.0f;
     // Segments a (top), b (top right), c (bottom right), d (bottom), e (bottom left), f (top left), g (middle)
-    // as lines in the box, stroke half width 0.12 (x) / 0.075 (y).
+    // as lines in the box; strokes of a half width of sx across and sy down.
     struct Seg {
       float x0, y0, x1, y1;
     };
     static const Seg kSeg[7] = {{0, 0, 1, 0}, {1, 0, 1, 0.5f}, {1, 0.5f, 1, 1}, {0, 1, 1, 1},
                                 {0, 0.5f, 0, 1}, {0, 0, 0, 0.5f}, {0, 0.5f, 1, 0.5f}};
     float ink = 0.0f;
-    const float sx = 0.16f, sy = 0.09f;
+    const float sx = 0.14f, sy = 0.1f;
     for (int k = 0; k < 7; k++) {
       if (!(kOn[d] & (1 << k))) continue;
       const Seg& g = kSeg[k];

@@ -491,8 +491,10 @@ void sPHYSIC::OnTick(sInt time, sInt step) {
   } else if (!FastForward()) {
     UpdateAnimation(time, step);
   }
-  PrevFrame = Frame;
-  DrawnFrame = state == STATE_FLIGHT ? OpeningFrame() : Frame;
+  if (state != STATE_REPLAY) {  // a replay shows the recorded frames
+    PrevFrame = Frame;
+    DrawnFrame = state == STATE_FLIGHT ? OpeningFrame() : Frame;
+  }
   ChooseSkiParts();
   if (!FastForward() && state != STATE_REPLAY && Recording && state >= STATE_INRUN && state <= STATE_FALL)
     RecordFrame();

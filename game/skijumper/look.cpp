@@ -10,6 +10,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "game/main.hpp"
 #include "game/texpuzzle.hpp"
 
 namespace {
@@ -287,7 +288,7 @@ sInt sSkiJumper::ReadItems(const sChar16* text, sShopItem* table, sInt maximum, 
       if (SameText(Tok.Text, u"-")) {
         if (j == 0) valid = true;
       } else if (kind == sSHOP_FACE && SameText(Tok.Text, u"customface")) {
-        if (ReadCustomFace(item, j)) valid = true;
+        if (ReadCustomFace(item, j, table[0])) valid = true;
       } else {
         sTexture* t = SpriteTexture(Tok.Text);
         const sTexture* first = table[0].Image[j];
@@ -358,7 +359,22 @@ sTexture* sSkiJumper::SpriteTexture(const sChar16* name) {
   sFatal("%s: sprite \"%s\" is not in gfx/shopsprite.txt\n", FileName, want);
 }
 
-sBool sSkiJumper::ReadCustomFace(sShopItem& item, sInt part) {
+// A user's picture from the faces folder: a bitmap file whose colour depth the reader knows (others would
+// end the program) that loads as 32-bit pixels.
+static sBool LoadFacePicture(sBitmap* picture, const sChar* path) {
+  sInt size = 0;
+  sU8* data = sLoadFile(path, &size);
+  if (!data) return false;
+  const sInt bits = size >= 30 ? sInt(data[28] | data[29] << 8) : 0;
+  const sBool known = bits == 1 || bits == 4 || bits == 8 || bits == 24;
+  if (!known) sLog("[sSkiJumper] custom face %s: %d bits a pixel cannot be read\n", path, bits);
+  sBool ok = known && sParseBMP(data, size, path, picture) && picture->Format == sBF_ARGB8888 &&
+             picture->Width > 0 && picture->Height > 0;
+  sFreeFile(data);
+  return ok;
+}
+
+sBool sSkiJumper::ReadCustomFace(sShopItem& item, sInt part, const sShopItem& first) {
   if (!FaceList) return false;
   for (; FaceList[FacePos].Name[0]; FacePos++) {
     const sDirEntry& e = FaceList[FacePos];
@@ -367,12 +383,16 @@ sBool sSkiJumper::ReadCustomFace(sShopItem& item, sInt part) {
     sSPrintF(path, sizeof(path), "$faces/%s", e.Name);
     FacePos++;
     sBitmap* picture = new sBitmap;
-    sBool ok = sLoadBitmap(picture, path) && picture->Format == sBF_ARGB8888 && picture->Width > 0 &&
-               picture->Height > 0;
+    sBool ok = LoadFacePicture(picture, path);
     if (ok) {
+      // The picture takes the size of the file's first face (the part of the body texture faces are
+      // painted into), 512 x 256 when that one is a custom face too.
+      sInt w = 512, h = 256;
+      if (&item != &first && first.Image[part]) ImageSize(first.Image[part], w, h);
+      const sBool pow2 = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
       picture->SetAlpha(255);
       sBitmap* face = new sBitmap;
-      face->Create(sBF_ARGB8888, 512, 256, 7);
+      face->Create(sBF_ARGB8888, w, h, pow2 ? 16 : 1);
       face->StretchCopy(picture);
       face->BuildMips();
       face->SetAlpha(255);
@@ -487,6 +507,8 @@ sBool sSkiJumper::SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number) 
 }
 
 // ---- the body ----
+
+sU32 sSkiJumper::PartBase(sBool high) { return high || sTheMain.Options().GetWord(24) != 0 ? 0xA100u : 0xA000u; }
 
 void sSkiJumper::CopyModelKeys(sBool high) {
   sVERIFY(Model);

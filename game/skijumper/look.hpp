@@ -96,8 +96,9 @@ class sSkiJumper : public sObject {
   sBool SetPlaceAndNumber(sTexPuzzle* puzzle, sInt hill, sInt number);
   static sInt VenueOfHill(sInt hill);
 
-  // The model's part ids: 0xA100 for the high part set, else 0xA000.
-  static sU32 PartBase(sBool high) { return high ? 0xA100u : 0xA000u; }
+  // The model's part ids: 0xA100 for the high part set (asked for, or the options' graphics word 24 set),
+  // else 0xA000.
+  static sU32 PartBase(sBool high);
   // Copies position and normal of every vertex of the parts base+0, +1, +2 (normal, heavy, thin body).
   void CopyModelKeys(sBool high);
   // Blends the body between thin (10), normal (20) and heavy (35) by the value (weight / height^2).
@@ -141,7 +142,7 @@ class sSkiJumper : public sObject {
 
  private:
   sTexture* SpriteTexture(const sChar16* name);
-  sBool ReadCustomFace(sShopItem& item, sInt part);
+  sBool ReadCustomFace(sShopItem& item, sInt part, const sShopItem& first);
   void ExpectToken(sInt type);
 
   sTokenizerW Tok;

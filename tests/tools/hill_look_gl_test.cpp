@@ -1,6 +1,7 @@
 // The data set's hills as the game loads them (level data and scene model), drawn on the OpenGL device from
-// a jump camera beside the take-off: a day, a night and a summer hill, each compared with its reference
-// image in fixtures/ (200 x 150 point samples, binary PPM). LARK_UPDATE_FIXTURES=1 writes the references.
+// three cameras (beside the take-off, above the landing hill's side during the flight, in the outrun looking
+// up): a day, a night and a summer hill, each view compared with its reference image in fixtures/ (200 x 150
+// point samples, binary PPM). LARK_UPDATE_FIXTURES=1 writes the references.
 #include <gtest/gtest.h>
 
 #include "base/_bitmap.hpp"
@@ -19,10 +20,17 @@ namespace {
 
 using lark_test::FrameGrab;
 
-class HillLook : public testing::TestWithParam<const char*> {};
+enum class Camera { TakeOff, Flight, Outrun };
+struct View {
+  const char* hill;
+  Camera camera;
+  const char* name;
+};
 
-TEST_P(HillLook, JumpCameraMatchesTheReference) {
-  const std::string hill = GetParam();
+class HillLook : public testing::TestWithParam<View> {};
+
+TEST_P(HillLook, ViewMatchesTheReference) {
+  const std::string hill = GetParam().hill;
   lark_test::BrokerScope broker;
   for (sObject* proto : std::initializer_list<sObject*>{new sPartTable, new GSMultiMtrl, new sTexture, new sBitmap,
                                                         new sGeometry})
@@ -60,12 +68,28 @@ TEST_P(HillLook, JumpCameraMatchesTheReference) {
     vp.Init();
     vp.Far = 3000;
     vp.ClearColor = 0xFF000000;
-    // beside and above the take-off edge, looking down the landing slope towards the K point
     const sF32 k = level->KPoint();
-    sInt j = 1;
-    while (j < level->MarkCount - 1 && level->Marks[j].x < 0.8f * k) j++;
-    vp.Pos = {-18.0f, 12.0f, -7.0f};
-    sVec3 dir = {level->Marks[j].x - vp.Pos.x, level->Marks[j].y - vp.Pos.y, -vp.Pos.z};
+    auto mark = [&](sF32 d) {
+      sInt j = 1;
+      while (j < level->MarkCount - 1 && level->Marks[j].x < d) j++;
+      return level->Marks[j];
+    };
+    const sVec3 kp = mark(k), end = level->Profile[level->ProfileCount - 1];
+    sVec3 target = kp;
+    switch (GetParam().camera) {
+      case Camera::TakeOff:  // beside and above the take-off edge, looking down the landing slope
+        vp.Pos = {-18.0f, 12.0f, -7.0f};
+        target = mark(0.8f * k);
+        target.z = 0;
+        break;
+      case Camera::Flight:  // above the forest beside the landing hill, looking at the K point
+        vp.Pos = {kp.x * 0.5f, kp.y * 0.5f + 45.0f, -70.0f};
+        break;
+      case Camera::Outrun:  // in the outrun, looking up the hill
+        vp.Pos = {end.x - 25.0f, end.y + 8.0f, 15.0f};
+        break;
+    }
+    sVec3 dir = {target.x - vp.Pos.x, target.y - vp.Pos.y, target.z - vp.Pos.z};
     vp.Rot.LookDir(dir);
     AddView(vp, nullptr, nullptr, false);
     level->DrawObjects(vp, 0);
@@ -82,7 +106,7 @@ TEST_P(HillLook, JumpCameraMatchesTheReference) {
   for (DWORD px : frame) cleared += (px & 0xFFFFFF) == 0;
   EXPECT_LT(cleared, kW * kH / 50);
 
-  const std::string path = lark_test::SourceDir() + "/tests/tools/fixtures/hill_" + hill + ".ppm";
+  const std::string path = lark_test::SourceDir() + "/tests/tools/fixtures/hill_" + hill + "_" + GetParam().name + ".ppm";
   if (lark_test::UpdateFixtures()) {
     lark_test::WritePpm(path, kW, kH, frame);
     GTEST_SKIP() << "reference written";
@@ -92,6 +116,14 @@ TEST_P(HillLook, JumpCameraMatchesTheReference) {
   EXPECT_LE(lark_test::PixelsOff(frame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
 }
 
-INSTANTIATE_TEST_SUITE_P(DayNightSummer, HillLook, testing::Values("lahti_t_130", "lahti_n_130", "courchevel_s_132"));
+INSTANTIATE_TEST_SUITE_P(
+    DayNightSummer, HillLook,
+    testing::Values(View{"lahti_t_130", Camera::TakeOff, "takeoff"}, View{"lahti_t_130", Camera::Flight, "flight"},
+                    View{"lahti_t_130", Camera::Outrun, "outrun"}, View{"lahti_n_130", Camera::TakeOff, "takeoff"},
+                    View{"lahti_n_130", Camera::Flight, "flight"}, View{"lahti_n_130", Camera::Outrun, "outrun"},
+                    View{"courchevel_s_132", Camera::TakeOff, "takeoff"},
+                    View{"courchevel_s_132", Camera::Flight, "flight"},
+                    View{"courchevel_s_132", Camera::Outrun, "outrun"}),
+    [](const testing::TestParamInfo<View>& info) { return std::string(info.param.hill) + "_" + info.param.name; });
 
 }  // namespace

@@ -373,7 +373,9 @@ TEST_F(Physics, FallWithoutLyingEndsWhereTheSlopeFlattens) {
   s.phys.Rot.FromEuler(-3.14159265f / 2, s.phys.GroundSlope(s.phys.Pos), 0.0f);
   s.phys.Speed = 0.3f;
   Enter(STATE_FALL);
+  s.phys.FallKind = 0;  // the falls of kind 0 leave the jumper on his skis
   ASSERT_TRUE(s.RunUntil(STATE_OUTRUN, 20000));
+  EXPECT_EQ(s.phys.Lying, 0);
   EXPECT_GT(s.phys.GroundSlope(s.phys.Pos), -0.01f - 0.05f);
   EXPECT_GT(s.phys.Pos.x, 95.0f);
 }

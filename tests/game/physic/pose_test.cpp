@@ -36,6 +36,8 @@ struct PoseFixture : ::testing::Test {
     s->jumperLook = &look;
     s->Start();
     sBakedSequence& k = s->phys.Baked;
+    delete[] k.Records;  // what Init baked from the data set's script gives way to the fixture's frames
+    delete[] k.Pose;
     k.Frames = 2;
     k.Bones = BONES;
     k.Records = new sBakedBone[3 * BONES];

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "base/_animation.hpp"
@@ -13,6 +14,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "game/main.hpp"
 #include "game/skijumper.hpp"
 #include "game/texpuzzle.hpp"
 #include "tests/game/menu/menu_fixture.hpp"
@@ -169,6 +171,57 @@ TEST(ShopCatalogue, TheDataSetsCatalogueLoads) {
 
 namespace {
 
+// Custom faces: the folder's pictures in the size of the file's first face, opaque; a picture of a colour
+// depth the reader does not know is left out with a log line instead of ending the program.
+TEST(ShopCatalogue, CustomFacesComeFromTheFacesFolder) {
+  lark_test::ScratchDir dir("look_faces");
+  sChar previous[sCURRENT_DIR_SIZE];
+  ASSERT_TRUE(sGetCurrentDir(previous));
+  ASSERT_TRUE(sSetCurrentDir(dir.Path().c_str()));
+  std::filesystem::create_directory(dir.File("faces"));
+  for (auto [name, colour] : {std::pair{"a.bmp", 0xFFFF0000u}, {"B.BMP", 0xFF00FF00u}}) {
+    sBitmap* b = new sBitmap;
+    b->Create(sBF_ARGB8888, 8, 4, 1);
+    for (sInt i = 0; i < 32; i++) reinterpret_cast<sU32*>(b->Pixels)[i] = colour;
+    ASSERT_TRUE(b->Save(dir.File(std::string("faces/") + name).c_str()));
+    b->Release();
+  }
+  std::ofstream(dir.File("faces/notes.txt")) << "not a face";
+  const std::string none = " \"-\" \"-\" \"-\"";
+  const std::string faces = Item(0, "Plain", "\"small\"" + none) + Item(1, "Own", "\"customface\"" + none) +
+                            Item(2, "Own", "\"customface\"" + none) + Item(3, "Own", "\"customface\"" + none);
+  {
+    Catalogue c;
+    lark_test::LogCapture log;
+    EXPECT_EQ(c.Read(faces, sSHOP_FACE), 3);  // the third custom face finds no picture: the file ends there
+    EXPECT_EQ(c.look.CustomFaceCount, 2);
+    std::set<sU32> colours;
+    for (sInt i : {1, 2}) {
+      const sBitmap* b = c.table[i].Image[0] ? c.table[i].Image[0]->Bitmap : nullptr;
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->Width, 16);
+      EXPECT_EQ(b->Height, 16);
+      EXPECT_EQ(b->MipCount, 5);
+      colours.insert(reinterpret_cast<const sU32*>(b->Pixels)[17]);
+    }
+    EXPECT_EQ(colours, (std::set<sU32>{0xFFFF0000u, 0xFF00FF00u}));
+  }
+  // A 32-bit header ends the reading at its record, logged.
+  std::filesystem::remove(dir.File("faces/a.bmp"));
+  std::filesystem::remove(dir.File("faces/B.BMP"));
+  std::string header(54, '\0');
+  header[0] = 'B', header[1] = 'M', header[14] = 40, header[26] = 1, header[28] = 32;
+  std::ofstream(dir.File("faces/deep.bmp"), std::ios::binary) << header;
+  {
+    Catalogue c;
+    lark_test::LogCapture log;
+    EXPECT_EQ(c.Read(faces, sSHOP_FACE), 1);
+    EXPECT_EQ(c.look.CustomFaceCount, 0);
+    EXPECT_TRUE(log.Contains("32 bits a pixel cannot be read")) << log.Text();
+  }
+  EXPECT_TRUE(sSetCurrentDir(previous));
+}
+
 // The looks alive share one reading of the catalogue: the second look of a variant takes the first one's
 // item pictures; a look of another variant reads its own; once all are gone nothing stays.
 TEST(ShopCatalogue, LooksAliveShareOneReading) {
@@ -284,7 +337,7 @@ TEST_F(DressedLook, ComposedLooksMatchTheirReferences) {
     sF32 suitColour;
   } looks[] = {
       {"look_a.ppm", 3, 5, 3, 2, 1, 12, 4, 2, -1, 7, 3, 0.0f},
-      {"look_b.ppm", 15, 5, 6, 7, 8, 27, 9, 6, 4, 42, 20, 0.5f},
+      {"look_b.ppm", 10, 5, 6, 7, 8, 27, 9, 6, 4, 42, 20, 0.6f},
   };
   for (const Look& k : looks) {
     sJumper j;
@@ -444,6 +497,14 @@ TEST(JumperLook, DrawingPicksThePartsOfTheWornItems) {
     look.DrawBody(&view, {}, c.body, c.headgear, c.helmetAlone, c.mask, c.high);
     EXPECT_EQ(QueuedParts(), c.parts) << c.body << c.headgear << c.helmetAlone << c.mask << c.high;
   }
+  // The options' graphics word 24 asks for the high part set as well.
+  sOptions& options = sTheMain.Options();
+  const sU32 word24 = options.GetWord(24);
+  options.SetWord(24, 1);
+  sDL.Count = sDL.PoolUsed = 0;
+  look.DrawBody(&view, {}, true, false, false, false, false);
+  EXPECT_EQ(QueuedParts(), (std::vector<sU32>{0xA100, 0xA111}));
+  options.SetWord(24, word24);
   // No mask worn: the mask flag draws nothing.
   l.SetInt(ATTR_MASK, -1, 0);
   sDL.Count = sDL.PoolUsed = 0;
