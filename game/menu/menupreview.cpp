@@ -31,10 +31,7 @@ constexpr sInt kModelLights = 1, kBackgroundLights = 2, kSceneLights = 3;
 // The draw band of the scene objects (just above the background picture, behind the widgets) and of the
 // preview (in front of the widgets, behind the dialog's dimming).
 constexpr sU8 kBackgroundPriority = 1;
-constexpr sInt kPreviewPriority = 40;
-
-// The parts drawn: body, face, goggles, helmet, the two skis and their bindings (the first item of each).
-const sU32 kPreviewParts[] = {0xA000, 0xA010, 0xA020, 0xA030, 0xA060, 0xA061, 0xA080, 0xA081};
+constexpr sU8 kPreviewPriority = 40;
 
 struct Preset {
   sF32 v[7];
@@ -300,12 +297,15 @@ void sMenuElem::DrawPreview() {
   }
   sF32 v[7];
   for (sInt i = 0; i < 7; i++) v[i] = previewPlacement[i].smooth;
-  sBonePainter* model = previewModel->Model;
   auto draw = [&](const sMatrix& world) {
     sView view;
     MainView(view, world);
-    model->EvalAnimation(animFrame, 1.0f, 0, nullptr);
-    for (sU32 id : kPreviewParts) model->Render(&view, id, false, nullptr, kPreviewPriority);
+    sInt first = sDL.Count;
+    sSkiJumper::Pose pose;
+    pose.Time = animFrame;
+    previewModel->DrawBody(&view, pose, true, true, false, true);
+    previewModel->DrawSkis(&view, &view, false);
+    for (sInt i = first; i < sDL.Count; i++) sDL.Records[i].Priority = kPreviewPriority;
   };
   draw(SceneMatrix(v, kPreviewUnit));
   previewShown = 1;
