@@ -5,6 +5,7 @@
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
+#include "tools/gen_gameobjects.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_menuscene.hpp"
 #include "tools/gen_menusprites.hpp"
@@ -40,6 +41,7 @@ const std::vector<Generator>& Generators() {
       {"fonts", Fonts, FontSources()},
       {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
+      {"gameobjects", GameObjectFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},

@@ -279,4 +279,61 @@ TEST_F(Anim, AJumpWithoutTelemarkShowsOneOfTheLastThreeReactions) {
   EXPECT_EQ(seen, (std::set<sInt>{0, n / 2}));
 }
 
+TEST_F(Anim, IdleGesturesStartInTheBaseLoopOfAHumanJumper) {
+  const sF32 points[] = {-50, 1, 0, 0.5f, 2, 0, 30, 4, 5};  // behind, just ahead, far ahead
+  phys.LookPoints = points;
+  phys.LookPointCount = 3;
+  phys.LookPointStride = 3;
+  phys.Pos = {0, 0, 0};
+  struct Start {
+    sInt kind, duration, pause;
+    sVec3 look;
+  };
+  auto run = [&](sU8 human) {
+    std::vector<Start> head, body;
+    phys.Human = human;
+    phys.IdleChoice = -1;
+    phys.Countdown = -1;
+    phys.HeadGesture = phys.BodyGesture = sPhysGesture{};
+    for (sInt t = Entry(0x100, 0).count; t < 3000000; t += 10) {
+      Tick(STATE_ONBAR, t);
+      const sPhysGesture& h = phys.HeadGesture;
+      const sPhysGesture& b = phys.BodyGesture;
+      if (h.timer == h.duration && h.timer > 0) head.push_back({h.kind, h.duration, h.pause, h.lookAt});
+      if (b.timer == b.duration && b.timer > 0) body.push_back({b.kind, b.duration, b.pause, {}});
+    }
+    return std::pair{head, body};
+  };
+  auto [none, noBody] = run(0);
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(noBody.empty());
+  auto [head, body] = run(1);
+  ASSERT_GT(head.size(), 50u);
+  ASSERT_GT(body.size(), 50u);
+  std::set<sInt> headKinds, bodyKinds;
+  for (const Start& g : head) {
+    headKinds.insert(g.kind);
+    const bool shortOne = g.kind == 6 || g.kind == 7;
+    EXPECT_GE(g.duration, shortOne ? 800 : 1700) << g.kind;
+    EXPECT_LE(g.duration, shortOne ? 1099 : 3699) << g.kind;
+    EXPECT_GE(g.pause, 500);
+    EXPECT_LE(g.pause, 2499);
+    if (g.kind <= 1) {
+      EXPECT_EQ(g.look.x, 30.0f);  // only the point beyond x + 1
+    }
+  }
+  for (const Start& g : body) {
+    bodyKinds.insert(g.kind);
+    const bool shortOne = g.kind == 6 || g.kind == 7;
+    EXPECT_GE(g.duration, shortOne ? 1600 : 2100) << g.kind;
+    EXPECT_LE(g.duration, shortOne ? 1661 : 4099) << g.kind;
+  }
+  EXPECT_EQ(headKinds.size(), 13u);
+  EXPECT_EQ(bodyKinds.size(), 12u);
+  // Without a point ahead, the head's kinds 0 and 1 never start.
+  phys.LookPointCount = 2;
+  auto [blind, body2] = run(1);
+  for (const Start& g : blind) EXPECT_GT(g.kind, 1);
+}
+
 }  // namespace
