@@ -8,6 +8,7 @@
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
 #include "game/menu.hpp"
+#include "game/skijumper.hpp"
 #include "game/texpuzzle.hpp"
 #include "game/text.hpp"
 
@@ -30,8 +31,14 @@ class sGameFlow : public sFlowObject {
     if (!m.game || !m.menu) return;
     sCompetitionSetup& s = m.menu->setup;
     if (!s.options) s.options = &m.Options();
-    // A single jump that the front end did not give a jumper (the "-r" start) takes the first own jumper.
-    if (!s.starters[0]) s.starters[0] = &m.saveData.userJumpers.jumpers[0];
+    // A single jump that the front end did not give a jumper (the "-r" start) takes a new jumper of the
+    // player's.
+    if (!s.starters[0]) {
+      quickJumper.SetDefaults();
+      quickJumper.Career = &quickCareer;
+      quickJumper.SetByte(ATTR_CAREER, 1);
+      s.starters[0] = &quickJumper;
+    }
     if (!s.hillName) s.hillName = sHillNames[s.hill >= 0 && s.hill < sHILL_NAMES ? s.hill : 0];
     m.game->SetSetup(&s);
     m.game->OnInit(&s);
@@ -51,6 +58,8 @@ class sGameFlow : public sFlowObject {
     if (sTheMain.game && running) sTheMain.game->OnFrame();
   }
   sBool running = false;
+  sJumper quickJumper;
+  sJumperCareer quickCareer;
 };
 sGameFlow gGameFlow;
 
