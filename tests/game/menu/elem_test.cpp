@@ -24,6 +24,7 @@
 #include "game/text.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/sprite_classes.hpp"
 
 namespace {
 
@@ -405,10 +406,7 @@ struct ToolkitWithSprites : Toolkit {
   static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
   static void TearDownTestSuite() { sClosePakFiles(); }
   void SetUp() override {
-    for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
-                       static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                       static_cast<sObject*>(new sBitmap)})
-      scope.AddClass(p);
+    lark_test::AddSpriteClasses(scope);
     sTheMain.LoadFonts();
     LoadTexts();
     SetTextLanguage(1);
