@@ -6,7 +6,9 @@
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
 #include "tools/gen_gameobjects.hpp"
+#include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_menuscene.hpp"
 #include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
@@ -37,6 +39,7 @@ const std::vector<Generator>& Generators() {
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
       {"levels", HillLevels, {"career/hills.txt"}},
+      {"hilleffects", HillEffectSets, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
@@ -44,6 +47,7 @@ const std::vector<Generator>& Generators() {
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},
+      {"menuscene", MenuScene},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
   };

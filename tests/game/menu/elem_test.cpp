@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/_animation.hpp"
 #include "base/_file.hpp"
 #include "base/_math.hpp"
 #include "base/_object.hpp"
@@ -406,7 +407,9 @@ struct ToolkitWithSprites : Toolkit {
   static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
   static void TearDownTestSuite() { sClosePakFiles(); }
   void SetUp() override {
+    // The binding also loads the preview jumper (a bone painter).
     lark_test::AddSpriteClasses(scope);
+    scope.AddClass(new sBonePainter);
     sTheMain.LoadFonts();
     LoadTexts();
     SetTextLanguage(1);
