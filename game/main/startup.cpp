@@ -9,6 +9,7 @@
 #include "game/main/parts.hpp"
 #include "game/menu.hpp"
 #include "game/skijumper.hpp"
+#include "game/texpuzzle.hpp"
 #include "game/text.hpp"
 
 namespace {
@@ -61,6 +62,27 @@ class sGameFlow : public sFlowObject {
   sJumperCareer quickCareer;
 };
 sGameFlow gGameFlow;
+
+// The menu flow: the menu object's visit, steps, codes and frames.
+class sMenuFlow : public sFlowObject {
+ public:
+  void OnInit() override {
+    if (sTheMain.menu) sTheMain.menu->OnInit();
+  }
+  void OnExit() override {
+    if (sTheMain.menu) sTheMain.menu->OnExit();
+  }
+  void OnTick(sInt time, sInt step) override {
+    if (sTheMain.menu) sTheMain.menu->OnTick(time, step);
+  }
+  void OnKey(sU32 code) override {
+    if (sTheMain.menu) sTheMain.menu->OnKey(code);
+  }
+  void OnFrame() override {
+    if (sTheMain.menu) sTheMain.menu->OnFrame();
+  }
+};
+sMenuFlow gMenuFlow;
 
 sInt ParseCount(const sChar* text) {
   sInt n = 0;
@@ -117,7 +139,10 @@ void sMain::OnInit() {
   flowRequest = FLOW_VIDEO;
   flowChanging = 0;
   saveData.Init(sGetText(sTXT_NET_NAME1), sGetText(sTXT_NET_NAME2));
-  menu = new sMenu;
+  texPuzzle = new sTexPuzzle;
+  texPuzzle->LoadCoordinates();
+  menu = new sMenu(screenMode);
+  if (!menuFlow) menuFlow = sMainMenuFlow();
   CalcViewAspect(sMainAspectMode());
   sMainScaleFont4();
   introVideo = new sIntroVideo;
@@ -132,10 +157,16 @@ void sMain::OnExit() {
   if (exiting) return;
   exiting = true;
   sLog("larkfell: %d frames\n", gFrames);
+  if (menu) menu->Exit();
   delete menu;
   menu = nullptr;
   delete introVideo;
   introVideo = nullptr;
+  if (texPuzzle) {
+    texPuzzle->ReleaseTexture();
+    texPuzzle->Release();
+    texPuzzle = nullptr;
+  }
   delete game;
   game = nullptr;
   sMainReleaseTables();
@@ -152,6 +183,8 @@ void sMain::OnExit() {
   sMainReleaseSprites();
   CardSwitchAtExit();
 }
+
+sFlowObject* sMainMenuFlow() { return &gMenuFlow; }
 
 void sMainCountFrame() {
   gFrames++;
