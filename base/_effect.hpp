@@ -7,6 +7,7 @@
 #include "base/render/view.hpp"
 
 class GSMultiMtrl;
+struct sDrawRecord;
 class sGeometry;
 struct sView;
 
@@ -326,6 +327,15 @@ struct sSnowParticle {
 
 class sFxTrees;
 
+// A tree mesh part kept for swaying: the source vertices outlive the part table's static buffers.
+struct sFxTreePart {
+  sInt Mesh = 0;  // 0-3
+  GSMultiMtrl* Material = nullptr;
+  sInt VertexCount = 0, IndexCount = 0;
+  sF32* Verts = nullptr;  // 8 words a vertex: position, relit colour, u, v, bend h, flutter a
+  sU16* Indices = nullptr;
+};
+
 // Snow blown off the ground near the camera when the wind is strong.
 class sFxSnowCloud : public sFx {
  public:
@@ -356,6 +366,11 @@ class sFxTrees : public sFx {
   // The sway of one vertex of tree variant i (h bend factor, a flutter amplitude) at wind w, strength s and
   // time counter t.
   static sVec3 Sway(const sVec3& p, sF32 h, sF32 a, const sVec3& w, sF32 s, sInt t, sInt variant);
+  // A vertex colour lit by a light set (ambient plus the directional lights on the normal).
+  static sU32 Relight(sU32 colour, const sVec3& normal, const sLightSet& light);
+  // The draw-list callback of one swayed part: wind, strength and time in the record's second matrix,
+  // triangles emitted far to near through 64 depth buckets.
+  static void SwayCallback(sDrawRecord* record);
 
   sU32 spawnId = 256;
   sU32 meshIdBase = 0xF0100;
@@ -385,6 +400,13 @@ class sFxTrees : public sFx {
   sVec3 BoxMin[4], BoxMax[4];
   sGeometry* SwayGeometry = nullptr;
   sF32 Margin[2] = {0.0f, 0.0f};
+  static constexpr sInt SwayPartMax = 16;
+  sFxTreePart SwayParts[SwayPartMax];
+  sInt SwayPartCount = 0;
+
+ private:
+  void KeepSwayParts(sInt mesh, const sFxMeshEntry& e);
+  void FreeSwayParts();
 };
 
 // Thinning of the instances: random ones are replaced by the last until (keep x count) >> 16 remain.

@@ -102,6 +102,7 @@ class sKeySet : public sObject {
 class sTexture;
 class GSMultiMtrl;
 class sGeometry;
+struct sDrawRecord;
 
 constexpr sInt sFXCHAIN_TARGETS = 16;
 constexpr sInt sFXCHAIN_PASSES = 64;
@@ -209,6 +210,15 @@ class sPointField {
   sPointField(const sPointField&) = delete;
   sPointField& operator=(const sPointField&) = delete;
   void Init(sInt count, sBool fine);
+  // Queues the field as a callback record into geometry 0 or 1, in the open view with the layer as its draw
+  // order. v[0] colour (r, g, b, a in 0..1); v[1] drift,
+  // v[2] offset (field units, 2048 a world unit); v[3] centre (world); v[4] x and y the quad's half width and
+  // height along the camera's right and up, scaled by each point's speed.
+  void Draw(sInt geometry, const sVec4* v, sU8 layer, GSMultiMtrl* material);
+  // The draw-list callback: one quad a point, the field wrapped around the centre.
+  static void Render(sDrawRecord* record);
+  // A point's position: ((speed x drift + p + offset) rounded down, AND 0x3FFF) - 0x2000, / 2048, + centre.
+  static sF32 Wrap(sF32 p, sF32 speed, sF32 drift, sF32 offset, sF32 centre);
 
   sGeometry* Geo[2] = {};
   sInt Count = 0;

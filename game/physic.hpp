@@ -94,7 +94,7 @@ struct sJumpFrames {
   void Free();
 };
 
-class sPHYSIC : public sGameModule {
+class sPHYSIC : public sGamePhysic {
  public:
   explicit sPHYSIC(sGame* game = nullptr, sGameSound* sound = nullptr);
   ~sPHYSIC() override;
@@ -107,7 +107,15 @@ class sPHYSIC : public sGameModule {
   void Init() { ProfileSegment = -1; }
   void Release();
   void CHANGESTATE(sInt state);
-  void AdvanceState();
+  void AdvanceState() override;
+  // ---- the session's view of the physics ----
+  void ChangeState(sInt state) override { CHANGESTATE(state); }
+  sPhysicResult Result() const override {
+    return {{JumpDistance, Kmh, DistancePoints, StylePoints, TotalPoints}, NoRecord};
+  }
+  sVec3 JumperPos() const override { return Pos; }
+  sMatrix3 JumperRot() const override { return Rot; }
+  sF32 GroundLight() const override { return GroundShade; }
   void OnTick(sInt time, sInt step) override;
   void OnKey(sU32 code) override;
   void ResetJump();

@@ -363,27 +363,29 @@ struct Builder {
           g[r * cols + size_t(c)] = {x, s.Ground(x, z), z};
         }
       }
-      auto vx = [&](size_t r, int c, bool top) {
+      // corners of three kinds: the ground, the forest roof (lifted) and woods further out (on the ground)
+      auto vx = [&](size_t r, int c, int kind) {
         V3 p = g[r * cols + size_t(c)];
-        V3 n = top ? GroundNormal(p.x, p.z, 9) : GroundNormal(p.x, p.z, 1.2f);
-        if (top) p.y += canopy;
-        V3 alb = top ? V3{1, 1, 1} : V3{1, 1, 1};
-        float tile = top ? 1.0f / 24 : 1.0f / 9;
-        return Vtx{p.x, p.y, p.z, n.x, n.y, n.z, sh.Colour(alb, n, p), p.x * tile, p.z * tile};
+        V3 n = kind ? GroundNormal(p.x, p.z, 9) : GroundNormal(p.x, p.z, 1.2f);
+        if (kind == 1) p.y += canopy;
+        float tile = kind ? 1.0f / 24 : 1.0f / 9;
+        return Vtx{p.x, p.y, p.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, n, p), p.x * tile, p.z * tile};
       };
-      // shared corners: the ground's (all columns) and the forest roof's (its columns) in their parts
-      std::vector<int> at[2] = {std::vector<int>(g.size(), -1), std::vector<int>(g.size(), -1)};
-      auto corner = [&](size_t r, int c, bool top) {
-        int& k = at[top][r * cols + size_t(c)];
-        Mesh& m = top ? forest : ground;
-        if (k < 0) k = m.Add(vx(r, c, top));
+      std::vector<int> at[3] = {std::vector<int>(g.size(), -1), std::vector<int>(g.size(), -1), std::vector<int>(g.size(), -1)};
+      auto corner = [&](size_t r, int c, int kind) {
+        int& k = at[kind][r * cols + size_t(c)];
+        if (k < 0) k = (kind ? forest : ground).Add(vx(r, c, kind));
         return sU16(k);
       };
       for (size_t r = 0; r + 1 < xs.size(); r++) {
         for (int c = 0; c + 1 < cols; c++) {
-          bool top = c >= edgeCol && c < outerCol;
-          Mesh& m = top ? forest : ground;
-          sU16 a = corner(r, c, top), b = corner(r + 1, c, top), cc = corner(r + 1, c + 1, top), d = corner(r, c + 1, top);
+          int kind = c >= edgeCol && c < outerCol ? 1 : 0;
+          if (c > outerCol + 1) {
+            V3 mid = (g[r * cols + size_t(c)] + g[(r + 1) * cols + size_t(c + 1)]) * 0.5f;
+            if (HillNoise(mid.x / 170, mid.z / 170, 5) + 0.4f * HillNoise(mid.x / 40, mid.z / 40, 6) > 0.05f) kind = 2;
+          }
+          Mesh& m = kind ? forest : ground;
+          sU16 a = corner(r, c, kind), b = corner(r + 1, c, kind), cc = corner(r + 1, c + 1, kind), d = corner(r, c + 1, kind);
           if (side > 0) m.Join(a, b, cc, d);
           else m.Join(a, d, cc, b);
         }

@@ -413,15 +413,25 @@ sBitmap* HillPicture(const HillSpec& spec, int index) {
   }
   const int w = 128, h = 64;
   float scale = std::fmin(112.0f / (maxX - minX), 44.0f / (maxY - minY));
+  // Height of the profile at a hill x, and the picture's x and y of hill coordinates.
+  auto heightAt = [&](float hx) {
+    if (hx <= p.front().x) return p.front().y;
+    for (size_t i = 1; i < p.size(); i++)
+      if (hx <= p[i].x) return p[i - 1].y + (p[i].y - p[i - 1].y) * (hx - p[i - 1].x) / (p[i].x - p[i - 1].x);
+    return p.back().y;
+  };
+  auto toPicY = [&](float hy) { return 56.0f - (hy - minY) * scale; };
+  const float edgeY = heightAt(0.0f);
+  // The ground: the landing hill, and under the in-run a lower slope the tower stands on.
   auto groundY = [&](float px) {
     float hx = minX + (px - 8.0f) / scale;
-    if (hx <= p.front().x) return 56.0f - (p.front().y - minY) * scale;
-    for (size_t i = 1; i < p.size(); i++)
-      if (hx <= p[i].x) {
-        float t = (hx - p[i - 1].x) / (p[i].x - p[i - 1].x);
-        return 56.0f - ((p[i - 1].y + (p[i].y - p[i - 1].y) * t) - minY) * scale;
-      }
-    return 56.0f - (p.back().y - minY) * scale;
+    float hy = heightAt(hx);
+    if (hx < 0.0f) hy = edgeY + (hy - edgeY) * 0.5f - 2.0f * Clamp01(-hx / 10.0f);
+    return toPicY(hy);
+  };
+  auto rampY = [&](float px) {
+    float hx = minX + (px - 8.0f) / scale;
+    return hx < 0.0f ? toPicY(heightAt(hx)) : -1.0f;
   };
   bool night = spec.setting == HillSetting::Night, summer = spec.setting == HillSetting::Summer;
   Rgb skyTop = night ? Hex(0x050B1E) : summer ? Hex(0x3E8EDE) : Hex(0x2F6FC4);
@@ -432,8 +442,12 @@ sBitmap* HillPicture(const HillSpec& spec, int index) {
   return Paint(w, h, [=](float x, float y) {
     Rgb c = Mix(skyTop, skyBottom, y / float(h));
     if (night) {
-      float sx = std::fmod(x * 12.9898f + y * 78.233f + float(seed), 43.0f);
-      if (sx < 0.35f && y < 32.0f) c = Mix(c, kWhite, 0.8f);
+      // Stars: a few cells of a 3 x 3 grid, chosen by a hash of the cell.
+      unsigned cx = unsigned(x / 3.0f), cy = unsigned(y / 3.0f);
+      unsigned hsh = (cx * 73856093u) ^ (cy * 19349663u) ^ (unsigned(seed) * 83492791u);
+      hsh = (hsh ^ (hsh >> 13)) * 0x5bd1e995u;
+      float fx = x - float(cx) * 3.0f - 1.5f, fy = y - float(cy) * 3.0f - 1.5f;
+      if ((hsh >> 24) < 14 && y < 34.0f && fx * fx + fy * fy < 0.5f) c = Mix(c, kWhite, 0.85f);
       float mx = x - 100.0f, my = y - 12.0f;
       if (mx * mx + my * my < 25.0f) c = Hex(0xF3F0D8);
     }
@@ -444,6 +458,12 @@ sBitmap* HillPicture(const HillSpec& spec, int index) {
       float depth = Clamp01((y - gy) / 30.0f);
       c = Mix(ground, summer ? Hex(0x2F6B25) : Hex(0x9FB4CF), depth * 0.6f);
       if (y < gy + 1.2f) c = Mix(c, summer ? Hex(0x8BD07A) : kWhite, 0.7f);
+    }
+    // The in-run: a dark track on pillars down to the ground.
+    float ry = rampY(x);
+    if (ry >= 0.0f) {
+      if (y > ry - 1.6f && y < ry + 0.6f) c = Hex(0x2B3A55);
+      if (y > ry + 0.6f && y < gy && std::fmod(x + 0.5f, 9.0f) < 1.3f) c = night ? Hex(0x3A4868) : Hex(0x5A6B8A);
     }
     // Trees at the foot of the hill.
     float tree = std::fmod(x + float(seed), 7.0f);

@@ -5,6 +5,8 @@
 #include "tools/gen_career.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
+#include "tools/gen_gameobjects.hpp"
+#include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
@@ -36,9 +38,11 @@ const std::vector<Generator>& Generators() {
       {"jumpers", JumperFiles, {"career/computer_jumpers.txt", "career/default_humans.txt"}},
       {"hills", HillInfo, {"career/hills.txt"}},
       {"levels", HillLevels, {"career/hills.txt"}},
+      {"hilleffects", HillEffectSets, {"career/hills.txt"}},
       {"fonts", Fonts, FontSources()},
       {"figures", Figures, {"shop/texturkoordinaten.txt"}},
       {"effects", FxFiles},
+      {"gameobjects", GameObjectFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},

@@ -10,6 +10,9 @@
 namespace {
 const sU32 kBoneIds[8] = {0xF101, 0xF220, 0xF320, 0xF410, 0xF510, 0xF211, 0xF311, 0xF002};
 constexpr sInt kSequenceClass = 40960;
+// The render zoom at which a spectator of the base size 1.5 keeps its size on its billboard: the camera's
+// distance over that size.
+constexpr sF32 kBaseZoom = 3.2f / 1.5f;
 }  // namespace
 
 sFxAudience::sFxAudience(const sChar* script) {
@@ -95,11 +98,15 @@ void sFxAudience::Draw() {
   const sViewParams scene = *Manager->CameraRecord();
   sViewParams rc = scene;
   const sVec3 dir = {scene.Rot.m[2][0], scene.Rot.m[2][1], scene.Rot.m[2][2]};
-  rc.Pos = sVec3{-3.2f * dir.x, -3.2f * dir.y, -3.2f * dir.z};
+  // The figure's middle (half its 1.8 height above the feet) in the middle of the cell.
+  rc.Pos = sVec3{-3.2f * dir.x, -3.2f * dir.y + 0.9f, -3.2f * dir.z};
   rc.Viewport[0] = rc.Viewport[1] = 0.0f;
   rc.Viewport[2] = rc.Viewport[3] = 1.0f;
   rc.Fog = 0;
-  rc.ZoomX = rc.ZoomY = 1.0f;
+  // As for the trees, the zoom that fills a cell with the posed figure (plus the margins' 0.12) goes with
+  // billboards shrunk by the same margins, so that a figure keeps its size in the world.
+  rc.ZoomX = kBaseZoom / (1.0f - Margin[0]);
+  rc.ZoomY = kBaseZoom / (1.0f - Margin[1]);
   rc.ClearFlags = 3;
   rc.ClearColor = 0x00404040;
 
@@ -140,7 +147,6 @@ void sFxAudience::Draw() {
     cell.Viewport[1] = sF32(i & 4) * 0.125f;
     cell.Viewport[2] = cell.Viewport[0] + 0.25f;
     cell.Viewport[3] = cell.Viewport[1] + 0.5f;
-    cell.ZoomY = rc.ZoomY * 2.0f;
     const sInt t = Script.Advance(&Cursors[i], Pending[i]);
     Pending[i] = 0;
     sMatrix world;
@@ -155,7 +161,7 @@ void sFxAudience::Draw() {
     for (sInt r = 0; r < 3; r++)
       for (sInt k = 0; k < 3; k++) world.m[r][k] = rot.m[r][k];
     painter->EvalAnimation(t, painter->PosScale, t, nullptr);
-    if (!AddView(cell, Billboards->LevelTex[0], nullptr, false)) continue;
+    if (!sAddPassView(cell, Billboards->LevelTex[0])) continue;
     Manager->SetCameraRecord(&cell);
     sView& v = Manager->View;
     v.SetWorldMatrix(world);
@@ -173,9 +179,10 @@ void sFxAudience::Draw() {
       ex = sFabs(px - 0.5f) > ex ? sFabs(px - 0.5f) : ex;
       ey = sFabs(py - 0.5f) > ey ? sFabs(py - 0.5f) : ey;
     }
-    Extent[i][0] = ex;
-    Extent[i][1] = ey;
-    EndView();
+    // Kept as at the base zoom, which the margins are measured against.
+    Extent[i][0] = ex * kBaseZoom / cell.ZoomX;
+    Extent[i][1] = ey * kBaseZoom / cell.ZoomY;
+    sEndPassView();
   }
   painter->LightSel = light;
   for (const auto& e : Extent)

@@ -145,8 +145,9 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
   if (HalfAngle) k *= 0.5f;
   const sVec3 camUp = {view->Rot.m[1][0], view->Rot.m[1][1], view->Rot.m[1][2]};
   const sVec3 up = {camUp.x * k, 1.0f - k + camUp.y * k, camUp.z * k};
-  const sF32 hx = sizeX * (1.0f - marginX), hy = sizeY * (1.0f - marginY);
-  const sVec3 R = {rx * hx, 0.0f, rz * hx}, U = {up.x * hy, up.y * hy, up.z * hy};
+  // Each quad takes its instance's own size (the owners lift an instance by a share of it); the owner's sizes
+  // set the bands.
+  const sF32 hx = (1.0f - marginX), hy = (1.0f - marginY);
 
   sInt batch = 0;
   const sU8 layer = sDL.Layer;
@@ -178,6 +179,8 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
           c = (c & 0xFFFFFF) | sU32(a) << 24;
         }
         const sVec3& p = it.Pos;
+        const sF32 sx = (it.Size > 0.0f ? it.Size : sizeX) * hx, sy = (it.Size > 0.0f ? it.Size : sizeY) * hy;
+        const sVec3 R = {rx * sx, 0.0f, rz * sx}, U = {up.x * sy, up.y * sy, up.z * sy};
         const sF32 u0 = it.DU, v0 = it.DV, u1 = it.DU + InvColumns, v1 = it.DV + InvRows;
         const Vertex24 q[4] = {{p.x - R.x + U.x, p.y - R.y + U.y, p.z - R.z + U.z, c, u0, v0},
                                {p.x + R.x + U.x, p.y + R.y + U.y, p.z + R.z + U.z, c, u1, v0},
@@ -202,8 +205,6 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
 
 void sBillboardSet::BuildLevels() {
   if (Unusable || Levels == 0) return;
-  const sU8 layer = sDL.Layer;
-  sDL.Layer = 255;
   sInt w = Width0, h = Height0;
   for (sInt l = 1; l < Levels; l++) {
     w /= Divisor;
@@ -211,7 +212,7 @@ void sBillboardSet::BuildLevels() {
     sViewParams params;
     params.Init();
     params.ClearFlags = 0;
-    if (!AddView(params, LevelTex[l], nullptr, false)) continue;
+    if (!sAddPassView(params, LevelTex[l])) continue;
     struct Vertex32 {
       sF32 x, y, z;
       sU32 c;
@@ -227,9 +228,9 @@ void sBillboardSet::BuildLevels() {
     g->AddQuads32(q, 1);
     g->EndDyn();
     DrawGeometry(g, LevelMtrl[l - 1], nullptr, 2);
-    EndView();
+    sDL.Records[sDL.Count - 1].Priority = 255;
+    sEndPassView();
   }
-  sDL.Layer = layer;
 }
 
 void sBillboardSet::Free() {
@@ -268,6 +269,78 @@ void sPointField::Init(sInt count, sBool fine) {
     Points[4 * i + 3] = fine ? sRandomF(0.001f) + 0.003f : sRandomF(0.004f) + 0.006f;
   }
   Drawn = Count;
+}
+
+sF32 sPointField::Wrap(sF32 p, sF32 speed, sF32 drift, sF32 offset, sF32 centre) {
+  sF32 x = speed * drift + p + offset;
+  // Far outside any field (or not a number): the wrap of the nearest representable integer.
+  if (!(x > -2.0e9f)) x = -2.0e9f;
+  if (x > 2.0e9f) x = 2.0e9f;
+  sInt i = sInt(x);
+  if (sF32(i) > x) i--;
+  return sF32((i & 0x3FFF) - 0x2000) * 0.00048828125f + centre;
+}
+
+void sPointField::Draw(sInt geometry, const sVec4* v, sU8 layer, GSMultiMtrl* material) {
+  sVERIFY(geometry == 0 || geometry == 1);
+  if (Drawn > Count) Drawn = Count;
+  if (Drawn <= 0 || !Geo[geometry]) return;
+  // The layer orders the field within the open view's layer (a record of another layer would fall outside
+  // the view).
+  sDrawRecord* r = AllocDrawRecord(3);
+  r->Priority = layer;
+  r->Kind = sDR_CALLBACK;
+  r->Callback = Render;
+  r->MatrixMode = 17;
+  r->Material = material;
+  r->Geometry = Geo[geometry];
+  r->Object = this;
+  r->User0 = sU32(Drawn);
+  r->Matrix[0].Identity();
+  for (sInt k = 0; k < 4; k++) {
+    r->Matrix[1].m[k][0] = v[k + 1].x, r->Matrix[1].m[k][1] = v[k + 1].y;
+    r->Matrix[1].m[k][2] = v[k + 1].z, r->Matrix[1].m[k][3] = v[k + 1].w;
+  }
+  r->Matrix[2].Identity();
+  r->Matrix[2].m[2][0] = v[0].x, r->Matrix[2].m[2][1] = v[0].y, r->Matrix[2].m[2][2] = v[0].z;
+  r->Matrix[2].m[2][3] = v[0].w;
+}
+
+void sPointField::Render(sDrawRecord* r) {
+  const sPointField* f = static_cast<const sPointField*>(r->Object);
+  sVERIFY(f && r->MatrixSlots >= 3);
+  const sInt n = sInt(r->User0) < f->Count ? sInt(r->User0) : f->Count;
+  if (n <= 0) return;
+  const sMatrix& m = r->Matrix[1];
+  const sF32* colour = r->Matrix[2].m[2];
+  auto channel = [](sF32 c) {
+    const sInt v = sInt(c * 255.0f + 0.5f);
+    return sU32(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  const sU32 c = channel(colour[3]) << 24 | channel(colour[0]) << 16 | channel(colour[1]) << 8 | channel(colour[2]);
+  // The diagonals from the camera's right and up vectors.
+  sMatrix cam;
+  GetViewMatrix(cam, 0);
+  const sVec3 right = {cam.m[0][0] * m.m[3][0], cam.m[0][1] * m.m[3][0], cam.m[0][2] * m.m[3][0]};
+  const sVec3 up = {cam.m[1][0] * m.m[3][1], cam.m[1][1] * m.m[3][1], cam.m[1][2] * m.m[3][1]};
+  const sVec3 A = {right.x - up.x, right.y - up.y, right.z - up.z};
+  const sVec3 B = {-right.x - up.x, -right.y - up.y, -right.z - up.z};
+  sGeometry* geo = r->Geometry;
+  const sInt count = n < sQUAD_COUNT ? n : sQUAD_COUNT;
+  geo->LockDyn(4 * count, 0, (sGP_QUADS << sGF_PRIMSHIFT) | sGF_DIFFUSE | 0x100u, false);
+  Vertex24* q = static_cast<Vertex24*>(geo->Verts);
+  for (sInt i = 0; i < count; i++) {
+    const sF32* p = f->Points + 4 * i;
+    const sF32 s = p[3];
+    const sVec3 at = {Wrap(p[0], s, m.m[0][0], m.m[1][0], m.m[2][0]), Wrap(p[1], s, m.m[0][1], m.m[1][1], m.m[2][1]),
+                      Wrap(p[2], s, m.m[0][2], m.m[1][2], m.m[2][2])};
+    // Corners in quad order: top left, top right, bottom left, bottom right.
+    *q++ = {at.x - s * A.x, at.y - s * A.y, at.z - s * A.z, c, 0.0f, 0.0f};
+    *q++ = {at.x - s * B.x, at.y - s * B.y, at.z - s * B.z, c, 1.0f, 0.0f};
+    *q++ = {at.x + s * B.x, at.y + s * B.y, at.z + s * B.z, c, 0.0f, 1.0f};
+    *q++ = {at.x + s * A.x, at.y + s * A.y, at.z + s * A.z, c, 1.0f, 1.0f};
+  }
+  geo->Commit(true);
 }
 
 void sReleaseObjectPair(sObjectPair* pair) {

@@ -112,10 +112,9 @@ void sFxSnowCloud::Draw2() {
   }
   if (!open) return;
   Geometry->EndDyn();
-  const sU8 layer = sDL.Layer;
-  sDL.Layer = 17;
   sMatrix identity;
   identity.Identity();
   DrawGeometry(Geometry, static_cast<GSMultiMtrl*>(Material), &identity, 17);
-  sDL.Layer = layer;
+  // Drawn in the scene view's own layer, late in it.
+  sDL.Records[sDL.Count - 1].Priority = 17;
 }

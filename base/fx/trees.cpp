@@ -54,6 +54,72 @@ sFxTrees::sFxTrees(const sLightSet* light) {
 sFxTrees::~sFxTrees() {
   delete Billboards;
   SafeRelease(SwayGeometry);
+  FreeSwayParts();
+}
+
+void sFxTrees::FreeSwayParts() {
+  for (sInt i = 0; i < SwayPartCount; i++) {
+    sFxTreePart& p = SwayParts[i];
+    SafeRelease(p.Material);
+    delete[] p.Verts;
+    delete[] p.Indices;
+    p = sFxTreePart{};
+  }
+  SwayPartCount = 0;
+}
+
+sU32 sFxTrees::Relight(sU32 colour, const sVec3& n, const sLightSet& light) {
+  sF32 sum[3];
+  for (sInt k = 0; k < 3; k++) sum[k] = sF32(Channel(light.Ambient, 16 - 8 * k)) / 255.0f;
+  for (sInt l = 0; l < 4; l++) {
+    if (!light.LightColor[l]) continue;
+    const sVec3& d = light.LightDir[l];
+    const sF32 f = -(n.x * d.x + n.y * d.y + n.z * d.z);
+    if (f <= 0.0f) continue;
+    for (sInt k = 0; k < 3; k++) sum[k] += f * sF32(Channel(light.LightColor[l], 16 - 8 * k)) / 255.0f;
+  }
+  sU32 out = colour & 0xFF000000;
+  for (sInt k = 0; k < 3; k++) {
+    const sInt c = sInt(sF32(Channel(colour, 16 - 8 * k)) * sum[k] + 0.5f);
+    out |= sU32(Clamp(c, 0, 255)) << (16 - 8 * k);
+  }
+  return out;
+}
+
+// Copies the source vertices of a mesh's parts while the geometry still holds them (the part table's first
+// drawing makes them static and frees them), relit, with each vertex's bend factor and flutter amplitude.
+void sFxTrees::KeepSwayParts(sInt mesh, const sFxMeshEntry& e) {
+  for (sPart* p = e.Chain; p; p = p->Next) {
+    sGeometry* g = p->Geometry;
+    const sU32* src = g ? static_cast<const sU32*>(g->State == sGeometry::SYSTEM ? g->Verts : g->SysVerts) : nullptr;
+    const sU16* idx = g ? (g->State == sGeometry::SYSTEM ? g->Indices : g->SysIndices) : nullptr;
+    if (!src || !idx || SwayPartCount == SwayPartMax) continue;
+    const sU32 need = sGF_NORMAL | sGF_DIFFUSE;
+    sVERIFY(g->StrideWords >= 9 && (g->Format & need) == need && !(g->Format & sGF_RHW) &&
+            (g->Format & sGF_UVMASK) != 0);
+    sVERIFY(g->VertexCount <= 2047 && g->IndexCount / 3 <= 2047);
+    sFxTreePart& t = SwayParts[SwayPartCount++];
+    t.Mesh = mesh;
+    t.Material = p->Material;
+    if (t.Material) t.Material->AddRef();
+    t.VertexCount = g->VertexCount;
+    t.IndexCount = g->IndexCount - g->IndexCount % 3;
+    t.Verts = new sF32[size_t(8 * (t.VertexCount > 0 ? t.VertexCount : 1))];
+    t.Indices = new sU16[size_t(t.IndexCount > 0 ? t.IndexCount : 1)];
+    for (sInt i = 0; i < t.IndexCount; i++) t.Indices[i] = sU16(idx[i] < t.VertexCount ? idx[i] : 0);
+    for (sInt v = 0; v < t.VertexCount; v++) {
+      const sU32* w = src + sS64(v) * g->StrideWords;
+      sF32 f[6];
+      sMemCopy(f, w, sizeof f);
+      sF32* d = t.Verts + 8 * v;
+      d[0] = f[0], d[1] = f[1], d[2] = f[2];
+      const sU32 c = Relight(w[6], sVec3{f[3], f[4], f[5]}, Light);
+      sMemCopy(&d[3], &c, 4);
+      sMemCopy(&d[4], &w[7], 8);
+      d[6] = f[1] * f[1] * 0.0033333334f;
+      d[7] = sSqrt(f[0] * f[0] + f[2] * f[2]) / 30.0f;
+    }
+  }
 }
 
 void sFxTrees::Recolour() {
@@ -100,6 +166,7 @@ void sFxTrees::Recolour() {
 }
 
 sBool sFxTrees::Init() {
+  FreeSwayParts();
   if (keepFraction == 0) return false;
   InstanceCount = Manager->FindInSets(spawnId, &Instances);
   if (InstanceCount == 0 || !Instances) return false;
@@ -148,6 +215,7 @@ sBool sFxTrees::Init() {
     BoxMax[i] = sVec3{0, 0, 0};
     const sFxMeshEntry& e = Manager->MeshEntry(MeshSlot[i]);
     sBool first = true;
+    if (Sway_) KeepSwayParts(i, e);
     for (sPart* p = e.Chain; p; p = p->Next) {
       if (p->Material) p->Material->Flags &= Sway_ ? ~0x84u : ~0xC0003u;
       if (!e.Table || p->Box < 0 || p->Box >= e.Table->BoxCount) continue;
@@ -178,13 +246,71 @@ sVec3 sFxTrees::Sway(const sVec3& p, sF32 h, sF32 a, const sVec3& w, sF32 s, sIn
                p.z + h * ww.z + ss * a * Wave(p.z * 5.4112678f + tc)};
 }
 
+void sFxTrees::SwayCallback(sDrawRecord* r) {
+  const sFxTrees* self = static_cast<const sFxTrees*>(r->Object);
+  sVERIFY(self && r->User0 < sU32(self->SwayPartCount) && r->MatrixSlots >= 2);
+  const sFxTreePart& part = self->SwayParts[r->User0];
+  sVERIFY(part.VertexCount <= 2047 && part.IndexCount / 3 <= 2047);
+  const sMatrix& w = r->Matrix[1];
+  const sVec3 wind = {w.m[0][0], w.m[0][1], w.m[0][2]};
+  const sF32 strength = w.m[0][3];
+  const sInt variant = sInt(w.m[1][0]);
+  sU32 time;
+  sMemCopy(&time, &w.m[1][1], 4);
+
+  // Swayed positions and their view depths.
+  static sVec3 pos[2047];
+  static sF32 depth[2047];
+  sMatrix view;
+  GetViewMatrix(view, 1);
+  for (sInt v = 0; v < part.VertexCount; v++) {
+    const sF32* s = part.Verts + 8 * v;
+    pos[v] = Sway(sVec3{s[0], s[1], s[2]}, s[6], s[7], wind, strength, sInt(time), variant);
+    const sVec3& p = pos[v];
+    depth[v] = p.x * view.m[0][2] + p.y * view.m[1][2] + p.z * view.m[2][2] + view.m[3][2];
+  }
+  // Triangles far to near through 64 depth buckets.
+  constexpr sInt kBuckets = 64;
+  static sInt head[kBuckets];
+  static sInt next[2047];
+  for (sInt& h : head) h = -1;
+  const sInt tris = part.IndexCount / 3;
+  for (sInt t = tris - 1; t >= 0; t--) {
+    const sU16* c = part.Indices + 3 * t;
+    const sF32 sum = depth[c[0]] + depth[c[1]] + depth[c[2]] - 36.0f;
+    const sInt b = Clamp(sInt(2.0f * sum), 0, kBuckets - 1);
+    next[t] = head[b];
+    head[b] = t;
+  }
+  sGeometry* geo = r->Geometry;
+  const sU32 format = (sGP_TRIANGLES << sGF_PRIMSHIFT) | sGF_DIFFUSE | 0x100u;
+  geo->LockDyn(part.VertexCount, part.IndexCount, format, false);
+  sF32* dst = static_cast<sF32*>(geo->Verts);
+  for (sInt v = 0; v < part.VertexCount; v++) {
+    const sF32* s = part.Verts + 8 * v;
+    *dst++ = pos[v].x;
+    *dst++ = pos[v].y;
+    *dst++ = pos[v].z;
+    *dst++ = s[3];
+    *dst++ = s[4];
+    *dst++ = s[5];
+  }
+  sU16* ix = geo->Indices;
+  for (sInt b = kBuckets - 1; b >= 0; b--)
+    for (sInt t = head[b]; t >= 0; t = next[t])
+      for (sInt k = 0; k < 3; k++) *ix++ = part.Indices[3 * t + k];
+  geo->Commit(true);
+}
+
 void sFxTrees::Draw() {
   if (!Billboards || !Billboards->HasTexture() || InstanceCount <= 10) return;
   const sViewParams scene = *Manager->CameraRecord();
   sViewParams rc = scene;
   const sVec3 dir = {scene.Rot.m[2][0], scene.Rot.m[2][1], scene.Rot.m[2][2]};
   rc.Pos = sVec3{-17.0f * dir.x, -17.0f * dir.y + 5.1f, -17.0f * dir.z};
-  rc.ZoomX = rc.ZoomY = 1.0f;
+  // The margins are measured at the base zoom.
+  rc.ZoomX = 3.0f;
+  rc.ZoomY = 2.7f;
   rc.Viewport[0] = rc.Viewport[1] = 0.0f;
   rc.Viewport[2] = rc.Viewport[3] = 1.0f;
   rc.Fog = 0;
@@ -218,17 +344,43 @@ void sFxTrees::Draw() {
   rc.ClearFlags = 3;
   rc.ClearColor = 0x00203020;
 
+  const sVec3 wind = Manager->Wind.Vec;
+  const sF32 strength = Manager->Wind.Strength;
   for (sInt i = 0; i < 4; i++) {
     sViewParams cell = rc;
     cell.Viewport[0] = sF32(i & 2) * 0.25f;
     cell.Viewport[1] = sF32(i & 1) * 0.5f;
     cell.Viewport[2] = cell.Viewport[0] + 0.5f;
     cell.Viewport[3] = cell.Viewport[1] + 0.5f;
-    if (!AddView(cell, Billboards->LevelTex[0], nullptr, false)) continue;
+    if (!sAddPassView(cell, Billboards->LevelTex[0])) continue;
     Manager->SetCameraRecord(&cell);
     const sFxMeshEntry& e = Manager->MeshEntry(MeshSlot[i]);
-    if (e.Table) e.Table->DrawChainEx(&Manager->View, e.Chain, lightSelection);
-    EndView();
+    if (e.Table && e.Table->NewFlag) e.Table->Prepare();
+    sBool swayed = false;
+    for (sInt k = 0; k < SwayPartCount; k++) {
+      const sFxTreePart& part = SwayParts[k];
+      if (part.Mesh != i || !part.Material) continue;
+      sDrawRecord* r = AllocDrawRecord(2);
+      r->Kind = sDR_CALLBACK;
+      r->Callback = SwayCallback;
+      r->MatrixMode = 17;
+      r->Matrix[0].Identity();
+      // Wind, strength and time of this frame; the variant's share is taken when the vertices move.
+      sMatrix& w = r->Matrix[1];
+      w.Identity();
+      w.m[0][0] = wind.x, w.m[0][1] = wind.y, w.m[0][2] = wind.z, w.m[0][3] = strength;
+      w.m[1][0] = sF32(i);
+      sU32 time = sU32(Manager->Wind.Time);
+      sMemCopy(&w.m[1][1], &time, 4);
+      r->Material = part.Material;
+      r->Light = lightSelection;
+      r->Geometry = SwayGeometry;
+      r->Object = this;
+      r->User0 = sU32(k);
+      swayed = true;
+    }
+    if (!swayed && e.Table) e.Table->DrawChainEx(&Manager->View, e.Chain, lightSelection);
+    sEndPassView();
   }
   // The scene's camera record is given back for the effects that follow.
   Manager->SetCameraRecord(nullptr);

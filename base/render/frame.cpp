@@ -161,6 +161,25 @@ void AddClearView(sTexture* target, sU32 color, sU32 flags) {
   EndView();
 }
 
+sBool sAddPassView(const sViewParams& params, sTexture* target) {
+  auto taken = [](sU8 layer) {
+    for (sInt i = 0; i < gList.Count; i++)
+      if (gList.Records[i].Kind == sDR_VIEWBEGIN && gList.Records[i].Layer == layer) return true;
+    return false;
+  };
+  while (taken(gList.Layer)) {
+    sVERIFY(gList.Layer < 255);
+    gList.Layer++;
+  }
+  return AddView(params, target, nullptr, false);
+}
+
+void sEndPassView() {
+  EndView();
+  sVERIFY(gList.Layer < 255);
+  gList.Layer++;
+}
+
 sViewParams* GetCurrentViewMatrix() {
   sVERIFY(gViewOpen);
   return &gViewCopy;

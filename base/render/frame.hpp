@@ -85,6 +85,11 @@ void AddFullScreenRect(sTexture* target);
 sBool AddView(const sViewParams& params, sTexture* target, const sInt* pixelRect, sBool aspect);
 void EndView();
 void AddClearView(sTexture* target, sU32 color, sU32 flags);
+// Views sort by layer, and within a layer every view's begin comes before any view's end: a layer holds one
+// view. A render-to-texture pass opens its view in a layer without one (the current layer or the next free
+// one after it); sEndPassView closes it and makes the next layer current, so that what follows sorts after.
+sBool sAddPassView(const sViewParams& params, sTexture* target);
+void sEndPassView();
 // The open view's parameters (a view must be open).
 sViewParams* GetCurrentViewMatrix();
 sBool sViewIsOpen();

@@ -4,6 +4,7 @@
 #include "base/_util.hpp"
 #include "base/media/sound.hpp"
 #include "game/game.hpp"
+#include "game/ligasys.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
 #include "game/menu.hpp"
@@ -20,15 +21,35 @@ const sChar* const kPakFiles[] = {"packfile.pak", "balance.pak", "levels.pak", "
 sInt gFrameLimit = 0;
 sInt gFrames = 0;
 
-// The game flow: the session's steps and keys (its set-up, frames and shut-down join with the session).
+// The game flow: the session with the menu's competition set-up.
 class sGameFlow : public sFlowObject {
  public:
+  void OnInit() override {
+    sMain& m = sTheMain;
+    if (!m.game || !m.menu) return;
+    sCompetitionSetup& s = m.menu->setup;
+    if (!s.options) s.options = &m.Options();
+    // A single jump that the front end did not give a jumper (the "-r" start) takes the first own jumper.
+    if (!s.starters[0]) s.starters[0] = &m.saveData.userJumpers.jumpers[0];
+    if (!s.hillName) s.hillName = sHillNames[s.hill >= 0 && s.hill < sHILL_NAMES ? s.hill : 0];
+    m.game->SetSetup(&s);
+    m.game->OnInit(&s);
+    running = true;
+  }
+  void OnExit() override {
+    if (sTheMain.game) sTheMain.game->OnExit();
+    running = false;
+  }
   void OnTick(sInt time, sInt step) override {
-    if (sTheMain.game) sTheMain.game->OnTick(time, step);
+    if (sTheMain.game && running) sTheMain.game->OnTick(time, step);
   }
   void OnKey(sU32 code) override {
-    if (sTheMain.game) sTheMain.game->OnKey(code);
+    if (sTheMain.game && running) sTheMain.game->OnKey(code);
   }
+  void OnFrame() override {
+    if (sTheMain.game && running) sTheMain.game->OnFrame();
+  }
+  sBool running = false;
 };
 sGameFlow gGameFlow;
 

@@ -156,7 +156,7 @@ void sPHYSIC::UpdateSounds() {
   }
 
   const sCompetitionSetup* setup = Game->setup;
-  const sF32 best = setup->type == SETUP_SINGLE ? setup->recordDistance : Game->bestDistance;
+  const sF32 best = setup->type == SETUP_SINGLE ? setup->distanceRecord.distance : Game->bestDistance;
   if (Distance > best && !NoRecord && !RecordSoundPlayed && !Game->tutorial) {
     Sound->Stop(11);
     LoopSample(11, kFull);

@@ -1,9 +1,8 @@
 // The effect manager for a full hill at 800 x 600 on the OpenGL device: 2,000 trees, 5,000 spectators and
 // the snow cloud, with the data set's tree meshes, crowd figure and sprite sheets. One iteration is a fixed
-// step (wind and effects' Tick) and the billboard drawing of one frame.
+// step (wind and effects' Tick), the render-to-texture pass (swayed trees, posed spectators, smaller levels)
+// and the billboard drawing of one frame.
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 #include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
@@ -14,6 +13,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "tests/base/fx/fx_lights.hpp"
 #include "tests/base/render/render_scene.hpp"
 #include "tools/gen_fx.hpp"
 
@@ -32,13 +32,11 @@ struct Hill {
   sBroker broker;
   sFxMan* fx = nullptr;
   bool ok = false;
-  // The render-to-texture pass stops at its first view on the OpenGL device (see the issue note): FX_RTT=1
-  // includes it.
-  bool rtt = std::getenv("FX_RTT") != nullptr;
 
   Hill() {
     if (!render.Open()) return;
     sFrameLink = real;
+    sMathInit();
     sDX.TexSupport[sBF_ARGB8888] = true;
     SetMaterialPathMask(sMPM_FIXED | sMPM_STAGES);
     for (sObject* p : std::initializer_list<sObject*>{new sPartTable, new sGeometry, new GSMultiMtrl, new sTexture,
@@ -65,7 +63,9 @@ struct Hill {
     fx->Sprites = static_cast<sSpriteHandler*>(LoadBytes(broker, larkdata::FxSpriteSheet(false)));
     fx->Sprites2 = static_cast<sSpriteHandler*>(LoadBytes(broker, larkdata::FxSpriteSheetRTT()));
     if (!fx->Tables[0] || !fx->Painters[0] || !fx->Sprites || !fx->Sprites2) return;
-    sFxTrees* trees = new sFxTrees(nullptr);
+    // With a light set, as the game makes it: the trees sway.
+    const sLightSet lights = lark_test::DaylightSet();
+    sFxTrees* trees = new sFxTrees(&lights);
     fx->AddEffectAll(trees);
     sFxAudience* crowd = new sFxAudience("");
     crowd->spawnId = 0x300;
@@ -89,7 +89,7 @@ struct Hill {
   void Frame() {
     fx->Tick(1);
     fx->UpdateSpriteIndex();
-    if (rtt) fx->Draw(0);
+    fx->Draw(0);
     AddView(*fx->CameraRecord(), nullptr, nullptr, false);
     fx->Draw2(0);
     fx->Draw3();

@@ -89,6 +89,21 @@ inline int PixelsOff(const std::vector<DWORD>& got, const std::vector<DWORD>& re
 }
 
 // True when LARK_UPDATE_FIXTURES=1 asks tests to write their references instead of comparing.
+inline bool UpdateFixtures();
+
+// Compares a grabbed frame with its reference image: the count of pixels off by more than 8, -1 when the
+// reference was written instead (LARK_UPDATE_FIXTURES=1), -2 when it cannot be read.
+inline int CompareWithReference(const std::string& path, int w, int h, const std::vector<DWORD>& frame) {
+  if (UpdateFixtures()) {
+    WritePpm(path, w, h, frame);
+    return -1;
+  }
+  std::vector<DWORD> ref;
+  if (!ReadPpm(path, w, h, ref)) return -2;
+  return PixelsOff(frame, ref, 8);
+}
+
+// True when LARK_UPDATE_FIXTURES=1 asks tests to write their references instead of comparing.
 inline bool UpdateFixtures() {
   const char* update = std::getenv("LARK_UPDATE_FIXTURES");
   return update && *update == '1';

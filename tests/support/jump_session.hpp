@@ -29,6 +29,9 @@ class JumpSession : public sGame {
     RunStateChange();
   }
 
+  // The podium figures' random timers draw from the one random state; the pinned jumps leave them out.
+  void UpdateRandomTimers(sInt) override {}
+
   void RunStateChange() override {
     if (requestedState == state && previousState != -1) return;
     state = previousState = requestedState;

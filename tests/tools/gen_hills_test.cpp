@@ -51,6 +51,35 @@ TEST(GenHills, DataSetHillsAnswerLikeTheirShape) {
   sClosePakFiles();
 }
 
+// The scene's ground meets every hill where the jumpers are: it is the landing hill's surface, it stays under
+// the in-run, and the banners (at most eight, or the effect object stops) stand on it outside the fences.
+TEST(GenHills, GroundMeetsTheHillAndCarriesTheBanners) {
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/levels.pak").c_str()));
+  larkdata::DataSet ds(lark_test::SourceDir() + "/data");
+  sLevelData* level = new sLevelData;
+  for (const larkdata::HillSpec& h : larkdata::HillTable(ds)) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(level->Load(h.name.c_str(), 0, true));
+    const larkdata::HillShape shape = larkdata::MakeHillShape(h);
+    for (const larkdata::HillPoint& p : shape.profile) {
+      if (p.x > 0) {
+        EXPECT_FLOAT_EQ(shape.Ground(p.x, 0), p.y) << p.x;
+        EXPECT_FLOAT_EQ(shape.Ground(p.x, p.z), p.y) << p.x;
+      } else {
+        EXPECT_LT(shape.Ground(p.x, 0), p.y - 1.0f) << p.x;
+      }
+    }
+    EXPECT_EQ(level->CountObjects(0), 8);
+    sInt at = 0;
+    while (const sLevelKeyRecord* r = level->FindNextObject(0, at)) {
+      EXPECT_GT(std::fabs(r->Pos.z), shape.Surface(r->Pos.x).z + 2.0f) << r->Pos.x;
+      EXPECT_NEAR(r->Pos.y, shape.Ground(r->Pos.x, r->Pos.z), 1e-3f) << r->Pos.x;
+    }
+  }
+  level->Release();
+  sClosePakFiles();
+}
+
 TEST(GenHills, LevelDataIsDeterministic) {
   larkdata::HillSpec h{"lahti_n_130", 130, 130, 118.5f, 93.6f, larkdata::HillSetting::Night};
   EXPECT_EQ(larkdata::HillLevelData(h), larkdata::HillLevelData(h));

@@ -132,6 +132,47 @@ TEST(FxTrees, SwayOfOneVertexAndVariantThreeTakesFourTenthsOfTheWind) {
   EXPECT_NEAR(c.x - 0.5f / 6.047888f, 2.0f * (0.125f - 0.5f), 1e-6f);
 }
 
+TEST(FxTrees, RelightAddsAmbientAndTheLightsFacingTheNormal) {
+  sLightSet l;
+  l.Init();
+  l.Ambient = 0xFF404040;
+  l.LightColor[0] = 0xFF808080;
+  l.LightDir[0] = sVec3{0, -1, 0};  // shining down
+  l.LightColor[1] = 0xFF800000;
+  l.LightDir[1] = sVec3{1, 0, 0};
+  l.Prepare();
+  struct Case {
+    sU32 colour;
+    sVec3 normal;
+    sU32 lit;
+  } cases[] = {
+      {0xFFFFFFFF, {0, 1, 0}, 0xFFC0C0C0},   // ambient 0x40 + 0x80 from above
+      {0xFFFFFFFF, {0, -1, 0}, 0xFF404040},  // facing away: ambient only
+      {0x80FFFFFF, {-1, 0, 0}, 0x80C04040},  // the red light from the side, alpha kept
+      {0xFFFF8000, {0, 1, 0}, 0xFFC06000},   // scales the vertex colour
+      {0xFFFFFFFF, {-0.6f, 0.8f, 0}, 0xFFF3A6A6},  // both, by the cosines
+  };
+  for (const Case& c : cases) EXPECT_EQ(sFxTrees::Relight(c.colour, c.normal, l), c.lit) << std::hex << c.colour;
+  // Sums above white saturate.
+  l.Ambient = 0xFFFFFFFF;
+  EXPECT_EQ(sFxTrees::Relight(0xFFC0C0C0, sVec3{-1, 1, 0}, l), 0xFFFFFFFF);
+}
+
+TEST(PointField, CoordinatesWrapAroundTheCentreEvery8Units) {
+  struct Case {
+    sF32 p, speed, drift, offset, centre, out;
+  } cases[] = {
+      {0x2000, 0, 0, 0, 0, 0.0f},                       // the middle of the field is the centre
+      {0x2000 + 1024, 0, 0, 0, 10, 10.5f},              // 2048 field units a world unit
+      {0x3FFF, 0, 0, 0, 0, 4.0f - 1.0f / 2048.0f},      // the last point before the edge
+      {0x3FFF, 1, 1, 0, 0, -4.0f},                      // one more unit reaches 0x4000: the opposite side
+      {100, 0.5f, 64, 0x4000 * 3, 0, sF32(132 - 0x2000) / 2048.0f},  // drift x speed, whole turns of offset
+      {10.75f, 0, 0, 0, 0, sF32(10 - 0x2000) / 2048.0f},            // rounded down
+      {-0.25f, 0, 0, 0, 0, sF32(0x3FFF - 0x2000) / 2048.0f},        // below 0 as well
+  };
+  for (const Case& c : cases) EXPECT_EQ(sPointField::Wrap(c.p, c.speed, c.drift, c.offset, c.centre), c.out) << c.p;
+}
+
 TEST(BillboardSet, BandBoundariesRiseStrictlyAndEndAtTheBucketCount) {
   sBillboardSet b;
   b.Buckets = 8192;

@@ -180,11 +180,8 @@ TEST(FrameScene, LitFoggedMeshRenderTargetBillboardsAndSpritesMatchTheReference)
   EXPECT_EQ(frame[size_t(40 / kStep) * kW + 20 / kStep + 1] & 0xFF0000, 0xFF0000u);
 
   std::string path = lark_test::SourceDir() + "/tests/base/render/fixtures/frame_scene.ppm";
-  if (lark_test::UpdateFixtures()) {
-    lark_test::WritePpm(path, kW, kH, frame);
-    GTEST_SKIP() << "reference written";
-  }
-  std::vector<DWORD> ref;
-  ASSERT_TRUE(lark_test::ReadPpm(path, kW, kH, ref)) << path;
-  EXPECT_LE(lark_test::PixelsOff(frame, ref, 8), int(ref.size() / 200)) << "pixels off the reference";
+  const int off = lark_test::CompareWithReference(path, kW, kH, frame);
+  if (off == -1) GTEST_SKIP() << "reference written";
+  ASSERT_NE(off, -2) << path;
+  EXPECT_LE(off, kW * kH / 200) << "pixels off the reference";
 }

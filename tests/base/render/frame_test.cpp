@@ -159,6 +159,31 @@ TEST_F(FrameFixture, SortKeysOrderLayersBandsAndTextures) {
   EXPECT_EXIT(sSortDrawList(), testing::ExitedWithCode(1), "Assertion");  // geometry without material
 }
 
+// A layer's view begins all sort before its view ends: render-to-texture passes take layers of their own, so
+// that their views run one after the other and before the view that follows them.
+TEST_F(FrameFixture, PassViewsTakeFreeLayersOfTheirOwn) {
+  sViewParams p;
+  p.Init();
+  sDL.Layer = 3;
+  AddView(p, nullptr, nullptr, false);  // a view already in the current layer
+  EndView();
+  for (int pass = 0; pass < 2; pass++) {
+    ASSERT_TRUE(sAddPassView(p, nullptr));
+    sEndPassView();
+  }
+  EXPECT_EQ(sDL.Layer, 6);
+  AddView(p, nullptr, nullptr, false);  // the scene after the passes
+  EndView();
+  const int layers[8] = {3, 3, 4, 4, 5, 5, 6, 6};
+  for (int i = 0; i < 8; i++) EXPECT_EQ(sDL.Records[i].Layer, layers[i]) << i;
+  EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  // No layer after the last one.
+  sDL.Layer = 255;
+  ASSERT_TRUE(sAddPassView(p, nullptr));
+  EXPECT_EXIT(sEndPassView(), testing::ExitedWithCode(1), "Assertion");
+  EndView();
+}
+
 TEST(RadixSort, StableOnEqualKeysAndFullWidth) {
   static sDrawRecord recs[1000];
   sU32 keys[] = {0xFFFFFFFF, 0, 0x80000000, 0x00010000, 0x7FFFFFFF, 0x00000100};

@@ -5,30 +5,47 @@
 #include <string>
 #include <vector>
 
+#include "base/_file.hpp"
 #include "base/_util.hpp"
 #include "game/game.hpp"
 #include "game/main.hpp"
 #include "game/skijumper.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace {
 
 std::vector<std::string> gCalls;
 
-struct Module : sGameCockpit {
+// A module that records its calls under its name.
+template <class Base>
+struct Recorder : Base {
   std::string name;
-  explicit Module(std::string n) : name(std::move(n)) {}
+  explicit Recorder(std::string n) : name(std::move(n)) {}
+  void ChangeState(sInt s) override { gCalls.push_back(name + ".state " + std::to_string(s)); }
   void OnTick(sInt, sInt) override { gCalls.push_back(name + ".tick"); }
   void OnKey(sU32 code) override { gCalls.push_back(name + ".key " + std::to_string(code)); }
+};
+
+struct Cockpit : Recorder<sGameCockpit> {
+  using Recorder::Recorder;
   void OpenMenu(sInt page) override { gCalls.push_back(name + ".menu " + std::to_string(page)); }
 };
 
-struct Session : sGame {
-  void RunStateChange() override { gCalls.push_back("statechange"); }
+struct Physic : Recorder<sGamePhysic> {
+  using Recorder::Recorder;
+  sF32 GroundHeight(const sVec3&, sBool) override { return 0.0f; }
+  sPhysicResult Result() const override { return {}; }
+  sVec3 JumperPos() const override { return {0, 0, 0}; }
+  sMatrix3 JumperRot() const override { return {}; }
 };
 
 struct GameStep : ::testing::Test {
-  Module camera{"camera"}, physic{"physic"}, cockpit{"cockpit"}, effect{"effect"}, fx{"fx"};
-  Session game;
+  static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
+  Recorder<sGameCamera> camera{"camera"};
+  Physic physic{"physic"};
+  Cockpit cockpit{"cockpit"};
+  Recorder<sGameEffect> effect{"effect"};
+  sGame game;
   sCompetitionSetup setup;
   sJumperCareer career;
   sJumper jumper;
@@ -38,7 +55,6 @@ struct GameStep : ::testing::Test {
     game.physic = &physic;
     game.cockpit = &cockpit;
     game.effect = &effect;
-    game.fxMan = &fx;
     game.setup = &setup;
     jumper.Clear();
     jumper.Career = &career;
@@ -47,21 +63,24 @@ struct GameStep : ::testing::Test {
     for (sU8& b : sTheMain.padHeld) b = 0;
     sTheMain.quickJump = 0;
   }
+  void TearDown() override { game.camera = nullptr, game.physic = nullptr, game.cockpit = nullptr, game.effect = nullptr; }
 };
 
 TEST_F(GameStep, ModulesRunInTheirOrderAndTheMenuPausesAllButTheHud) {
+  // A state requested before the step is entered after the modules' steps.
+  game.SetState(STATE_ONBAR, 0);
   game.OnTick(0, 10);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"camera.tick", "physic.tick", "cockpit.tick", "effect.tick",
-                                              "fx.tick", "statechange"}));
+                                              "camera.state 3", "physic.state 3", "effect.state 3",
+                                              "cockpit.state 3"}));
   gCalls.clear();
-  game.inMenu = 1;
+  game.paused = 1;
   game.OnTick(0, 10);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"cockpit.tick"}));
   // Keys reach every module but the effects object while the menu is open; only Escape looks at the menu.
   gCalls.clear();
   game.OnKey(0x1B);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"camera.key 27", "physic.key 27", "cockpit.key 27", "fx.key 27",
-                                              "statechange"}));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"camera.key 27", "physic.key 27", "cockpit.key 27"}));
 }
 
 TEST_F(GameStep, KeysAsATable) {
@@ -79,10 +98,10 @@ TEST_F(GameStep, KeysAsATable) {
   };
   for (const Case& c : cases) {
     SetUp();
-    game.viewChoice = 0;
+    game.chosenViewMode = 0;
     for (sU8& b : sTheMain.padHeld) b = c.padValue ? 0 : 1;
     game.OnKey(c.code);
-    EXPECT_EQ(game.viewChoice, c.view) << std::hex << c.code;
+    EXPECT_EQ(game.chosenViewMode, c.view) << std::hex << c.code;
     if (c.padIndex >= 0) {
       EXPECT_EQ(sTheMain.padHeld[c.padIndex], c.padValue) << std::hex << c.code;
     }
@@ -92,9 +111,9 @@ TEST_F(GameStep, KeysAsATable) {
       EXPECT_EQ(gCalls[0], c.menu);
     }
   }
-  game.viewChoice = 0;
+  game.chosenViewMode = 0;
   for (int i = 0; i < 4; i++) game.OnKey(0x76);
-  EXPECT_EQ(game.viewChoice, 0);
+  EXPECT_EQ(game.chosenViewMode, 0);
   setup.type = SETUP_TRAINING;
   gCalls.clear();
   game.OnKey(0x1B);
@@ -102,20 +121,20 @@ TEST_F(GameStep, KeysAsATable) {
 }
 
 TEST_F(GameStep, TheViewChoiceCountsOnlyInTheJumpForACareerJumper) {
-  game.viewChoice = 2;
+  game.chosenViewMode = 2;
   struct Case {
     sInt state;
-    sU8 career, simulating, lock;
+    sU8 career, skipping, tutorial;
     sInt view;
   } cases[] = {{5, 1, 0, 0, 2}, {6, 1, 0, 0, 2}, {7, 1, 0, 0, 2}, {4, 1, 0, 0, 0},
                {8, 1, 0, 0, 0}, {6, 0, 0, 0, 0}, {6, 1, 1, 0, 0}, {6, 1, 0, 1, 0}};
   for (const Case& c : cases) {
     game.state = c.state;
     jumper.SetByte(ATTR_CAREER, c.career);
-    game.simulating = c.simulating;
-    game.viewLock = c.lock;
+    game.skipping = c.skipping;
+    game.tutorial = c.tutorial;
     game.OnTick(0, 10);
-    EXPECT_EQ(game.activeView, c.view) << c.state << " " << int(c.career) << int(c.simulating) << int(c.lock);
+    EXPECT_EQ(game.viewInForce, c.view) << c.state << " " << int(c.career) << int(c.skipping) << int(c.tutorial);
   }
 }
 
@@ -128,27 +147,28 @@ TEST_F(GameStep, TheMenuButtonOpensTheMenuOrEndsAQuickJump) {
   gCalls.clear();
   game.OnTick(0, 10);
   EXPECT_EQ(sTheMain.flowRequest, FLOW_NONE);
-  EXPECT_EQ(gCalls.back(), "statechange");
+  EXPECT_EQ(gCalls.back(), "effect.tick");
   sTheMain.flowRequest = -1;
   sTheMain.quickJump = 0;
   sTheMain.padPressed[8] = 0;
 }
 
 TEST_F(GameStep, TimersAndEventSlots) {
-  game.effectTimerOn = 1;
-  game.effectTimer = 14330;
-  game.eventSlot = 3;
-  game.eventSlots[3].count = 2;
-  game.eventSlots[6].count = 1;
-  game.eventSlots[2].count = 1;
+  game.helicopterActive = 1;
+  game.helicopterTime = 14330;
+  game.pathSlot = 3;
+  game.pathSlots[3].pathCount = 2;
+  game.pathSlots[6].pathCount = 1;
+  game.pathSlots[2].pathCount = 1;
   game.OnTick(0, 10);
-  EXPECT_EQ(game.effectTimerOn, 0);
-  EXPECT_EQ(game.eventSlots[3].timers[0], 10);
-  EXPECT_EQ(game.eventSlots[3].timers[1], 10);
-  EXPECT_EQ(game.eventSlots[6].timers[0], 10);  // the next slot with entries after 3
-  EXPECT_EQ(game.eventSlots[2].timers[0], 0);   // at most two slots advance
-  EXPECT_EQ(game.eventSlot, 3);
-  EXPECT_EQ(game.counters[2], 10);
+  EXPECT_EQ(game.helicopterActive, 0);
+  EXPECT_EQ(game.pathSlots[3].times[0], 10);
+  EXPECT_EQ(game.pathSlots[3].times[1], 10);
+  EXPECT_EQ(game.pathSlots[6].times[0], 10);  // the next slot with paths after 3
+  EXPECT_EQ(game.pathSlots[2].times[0], 0);   // at most two slots advance
+  EXPECT_EQ(game.pathSlot, 3);
+  EXPECT_EQ(game.stepCounters[0], 10);
+  EXPECT_EQ(game.stepCounters[1], 10);
 }
 
 TEST(ViewAspect, VirtualWidthsAndTheLayoutsPlace) {

@@ -172,6 +172,15 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
       });
       WriteShot("sheet" + std::to_string(page));
     }
+  // And the hill pictures at their own size.
+  if (const char* dir = std::getenv("LARK_SHOTS"); dir && *dir) {
+    DrawFrame(*e, [&] {
+      for (int i = 0; i < 41; i++)
+        e->sprites->AddSprite(438 + i, sF32(i % 6) * 132.0f, sF32(i / 6) * 68.0f, sSPRITE_TEXSIZE, sSPRITE_TEXSIZE,
+                              sMENU_WHITE, 0.1f, 0, 0, 1, 1, 0, 0, 1, 1);
+    });
+    WriteShot("hills");
+  }
 
   e->Destroy();
   delete e;

@@ -160,7 +160,7 @@ TEST_F(Sounds, TheRecordSoundPlaysOncePerJump) {
     phys.NoRecord = c.noRecord;
     game.tutorial = c.tutorial;
     setup.type = c.type;
-    setup.recordDistance = c.record;
+    setup.distanceRecord.distance = c.record;
     bank.calls.clear();
     bank.playing.clear();
     Run(STATE_FLIGHT, 300);
@@ -228,6 +228,43 @@ TEST_F(Sounds, ResetStopsTheJumpSamples) {
     expected.push_back({'V', s, s == 6 ? 0 : -500});
   }
   EXPECT_EQ(bank.calls, expected);
+}
+
+TEST_F(Sounds, AFreeSampleIsOneOfTheFourThatDoesNotPlay) {
+  std::set<sInt> picked;
+  for (sInt i = 0; i < 40; i++) picked.insert(phys.PickFreeSampleAlt(20));
+  EXPECT_EQ(picked, (std::set<sInt>{20, 21, 22, 23}));
+  bank.playing = {20, 21, 23};
+  for (sInt i = 0; i < 10; i++) EXPECT_EQ(phys.PickFreeSampleAlt(20), 22);
+  bank.playing.insert(22);
+  EXPECT_EQ(phys.PickFreeSampleAlt(20), -1);
+  sInt out = 99;
+  phys.PickFreeSample(20, out);
+  EXPECT_EQ(out, 99);  // all four play: the channel keeps its sample
+  bank.playing.erase(21);
+  phys.PickFreeSample(20, out);
+  EXPECT_EQ(out, 21);
+}
+
+TEST_F(Sounds, TheCrowdIsLouderNearItsPoint) {
+  // A profile of 30 points: the crowd point is point 10.
+  level.ProfileCount = 30;
+  for (sInt i = 0; i < 30; i++) level.Profile[i].Init(sF32(10 * i), -sF32(5 * i), 5);
+  const sVec3 crowd = level.Profile[10];
+  const struct {
+    sF32 dx;
+    sInt volume;
+  } cases[] = {{0, 65536}, {256, 65536}, {300, 81920 - 300 * 64}, {1280, 0}, {5000, 0}};
+  for (auto c : cases) {
+    phys.Pos = {crowd.x + c.dx, crowd.y, crowd.z};
+    Run(STATE_INRUN, 1);
+    EXPECT_EQ(phys.Sounds.DistanceVolume, c.volume) << c.dx;
+  }
+  // Fast-forward leaves the distance as it was.
+  phys.Pos = crowd;
+  game.simulating = 1;
+  Run(STATE_INRUN, 1);
+  EXPECT_FLOAT_EQ(phys.CrowdDistance, 5000.0f);
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+// The session's game objects ("gfx/game/gameobjects_pch.fin" and its "_sommer" form): one part table whose
+// part ids are the selections the session takes: start bar and platform, gate lights, scoreboard, start
+// clock, windsock poles, TV cameras, advertising boards, the helicopter with its rotors and lights, the
+// start-line flags, the podiums and the objects that travel along the hill's paths.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/_effect.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/material.hpp"
+#include "tools/dataset.hpp"
+#include "tools/gen_gameobjects.hpp"
+#include "tools/objfile.hpp"
+
+namespace larkdata {
+namespace {
+
+constexpr sU32 kFormat = 0x1000106;  // triangles; position, normal, colour, one coordinate pair
+constexpr float kPi = 3.14159265f;
+
+struct Vert {
+  float p[3], n[3];
+  sU32 c;
+};
+
+// Lit solids made of boxes, cylinders and wedges; one mesh per selection id.
+struct Solid {
+  std::vector<Vert> v;
+  std::vector<sU16> i;
+
+  void Face(const float (*q)[3], int count, const float* n, sU32 c) {
+    const sU16 base = sU16(v.size());
+    for (int k = 0; k < count; k++) v.push_back({{q[k][0], q[k][1], q[k][2]}, {n[0], n[1], n[2]}, c});
+    for (int k = 1; k + 1 < count; k++) i.insert(i.end(), {base, sU16(base + k), sU16(base + k + 1)});
+  }
+  // A box centred at (x, y, z) with half sizes (a, b, d).
+  void Box(float x, float y, float z, float a, float b, float d, sU32 c) {
+    const float X0 = x - a, X1 = x + a, Y0 = y - b, Y1 = y + b, Z0 = z - d, Z1 = z + d;
+    const float f[6][4][3] = {
+        {{X0, Y1, Z0}, {X0, Y1, Z1}, {X1, Y1, Z1}, {X1, Y1, Z0}}, {{X0, Y0, Z0}, {X1, Y0, Z0}, {X1, Y0, Z1}, {X0, Y0, Z1}},
+        {{X0, Y0, Z0}, {X0, Y1, Z0}, {X1, Y1, Z0}, {X1, Y0, Z0}}, {{X0, Y0, Z1}, {X1, Y0, Z1}, {X1, Y1, Z1}, {X0, Y1, Z1}},
+        {{X0, Y0, Z0}, {X0, Y0, Z1}, {X0, Y1, Z1}, {X0, Y1, Z0}}, {{X1, Y0, Z0}, {X1, Y1, Z0}, {X1, Y1, Z1}, {X1, Y0, Z1}}};
+    const float n[6][3] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
+    for (int k = 0; k < 6; k++) Face(f[k], 4, n[k], c);
+  }
+  // An upright cylinder from y0 to y1 of radius r at (x, z), with its caps.
+  void Cylinder(float x, float z, float y0, float y1, float r, sU32 c, int sides = 12) {
+    for (int k = 0; k < sides; k++) {
+      const float a0 = 2 * kPi * float(k) / float(sides), a1 = 2 * kPi * float(k + 1) / float(sides);
+      const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+      const float q[4][3] = {{x + r * c0, y0, z + r * s0}, {x + r * c1, y0, z + r * s1}, {x + r * c1, y1, z + r * s1},
+                             {x + r * c0, y1, z + r * s0}};
+      const float n[3] = {std::cos((a0 + a1) / 2), 0, std::sin((a0 + a1) / 2)};
+      Face(q, 4, n, c);
+      const float top[3][3] = {{x, y1, z}, {x + r * c1, y1, z + r * s1}, {x + r * c0, y1, z + r * s0}};
+      const float up[3] = {0, 1, 0};
+      Face(top, 3, up, c);
+    }
+  }
+  // A horizontal cylinder along x from x0 to x1 at (y, z).
+  void Tube(float x0, float x1, float y, float z, float r, sU32 c, int sides = 10) {
+    for (int k = 0; k < sides; k++) {
+      const float a0 = 2 * kPi * float(k) / float(sides), a1 = 2 * kPi * float(k + 1) / float(sides);
+      const float q[4][3] = {{x0, y + r * std::cos(a0), z + r * std::sin(a0)},
+                             {x0, y + r * std::cos(a1), z + r * std::sin(a1)},
+                             {x1, y + r * std::cos(a1), z + r * std::sin(a1)},
+                             {x1, y + r * std::cos(a0), z + r * std::sin(a0)}};
+      const float n[3] = {0, std::cos((a0 + a1) / 2), std::sin((a0 + a1) / 2)};
+      Face(q, 4, n, c);
+    }
+  }
+};
+
+sU32 Rgb(float r, float g, float b) {
+  auto k = [](float f) { return sU32(std::lround((f < 0 ? 0 : f > 1 ? 1 : f) * 255)); };
+  return 0xFF000000u | k(r) << 16 | k(g) << 8 | k(b);
+}
+
+struct Piece {
+  sU32 id;
+  Solid solid;
+  bool glow = false;  // unlit: lamps and lights
+};
+
+// ---- the objects (metres; y up, x down the hill, z across) ----
+
+Solid StartBar() {
+  Solid s;
+  const sU32 steel = Rgb(0.55f, 0.57f, 0.6f), grip = Rgb(0.15f, 0.15f, 0.18f);
+  s.Box(0, 0.45f, 0, 0.04f, 0.04f, 0.7f, steel);  // the bar across the track
+  s.Box(0, 0.45f, -0.55f, 0.05f, 0.05f, 0.1f, grip);
+  s.Box(0, 0.45f, 0.55f, 0.05f, 0.05f, 0.1f, grip);
+  for (float z : {-0.78f, 0.78f}) s.Cylinder(0, z, 0, 0.5f, 0.05f, steel);
+  return s;
+}
+
+Solid StartPlatform(bool summer) {
+  Solid s;
+  const sU32 wood = summer ? Rgb(0.55f, 0.4f, 0.25f) : Rgb(0.5f, 0.37f, 0.24f);
+  s.Box(-0.6f, 0.02f, 0, 0.6f, 0.02f, 1.1f, wood);  // plank floor behind the bar
+  for (float z : {-1.05f, 1.05f}) s.Box(-0.6f, 0.5f, z, 0.6f, 0.03f, 0.03f, wood);
+  return s;
+}
+
+Solid Scoreboard(sU32 face) {
+  Solid s;
+  const sU32 frame = Rgb(0.12f, 0.12f, 0.14f);
+  for (float z : {-2.6f, 2.6f}) s.Cylinder(0, z, 0, 4.0f, 0.12f, frame);
+  s.Box(0, 5.0f, 0, 0.2f, 1.4f, 3.0f, frame);
+  s.Box(-0.21f, 5.0f, 0, 0.01f, 1.2f, 2.8f, face);
+  return s;
+}
+
+Solid StartClock() {
+  Solid s;
+  const sU32 body = Rgb(0.1f, 0.1f, 0.12f), dial = Rgb(0.95f, 0.95f, 0.9f), red = Rgb(0.9f, 0.1f, 0.1f);
+  s.Cylinder(0, 0, 0, 1.6f, 0.06f, body);
+  s.Box(0, 2.0f, 0, 0.12f, 0.4f, 0.35f, body);
+  s.Box(-0.13f, 2.0f, 0, 0.01f, 0.3f, 0.3f, dial);
+  s.Box(-0.14f, 2.1f, 0, 0.01f, 0.16f, 0.015f, red);
+  return s;
+}
+
+Solid WindsockPole() {
+  Solid s;
+  const sU32 white = Rgb(0.9f, 0.9f, 0.9f), red = Rgb(0.85f, 0.15f, 0.1f);
+  s.Cylinder(0, 0, 0, 5.0f, 0.05f, white, 8);
+  for (int k = 0; k < 5; k++) s.Cylinder(0, 0, 1.0f * float(k), 1.0f * float(k) + 0.5f, 0.06f, red, 8);
+  s.Box(0, 5.0f, 0, 0.08f, 0.08f, 0.08f, white);
+  return s;
+}
+
+Solid GateLamp(sU32 colour) {
+  Solid s;
+  s.Box(0, 1.2f, 0, 0.08f, 0.08f, 0.08f, colour);
+  return s;
+}
+
+Solid GateLampHousing() {
+  Solid s;
+  const sU32 dark = Rgb(0.08f, 0.08f, 0.1f);
+  s.Cylinder(0, 0, 0, 1.1f, 0.05f, dark);
+  s.Box(0, 1.2f, 0, 0.1f, 0.45f, 0.14f, dark);
+  return s;
+}
+
+Solid TvCamera() {
+  Solid s;
+  const sU32 black = Rgb(0.1f, 0.1f, 0.1f), grey = Rgb(0.4f, 0.42f, 0.45f), lens = Rgb(0.05f, 0.08f, 0.15f);
+  for (int k = 0; k < 3; k++) {
+    const float a = 2 * kPi * float(k) / 3;
+    s.Box(0.35f * std::cos(a), 0.7f, 0.35f * std::sin(a), 0.03f, 0.7f, 0.03f, grey);
+  }
+  s.Box(0, 1.55f, 0, 0.35f, 0.18f, 0.15f, black);
+  s.Tube(0.35f, 0.75f, 1.55f, 0, 0.09f, lens);
+  return s;
+}
+
+Solid AdBoard(sU32 colour, sU32 stripe) {
+  Solid s;
+  s.Box(0, 0.5f, 0, 2.0f, 0.5f, 0.05f, colour);
+  s.Box(0, 0.5f, -0.06f, 1.6f, 0.12f, 0.01f, stripe);
+  return s;
+}
+
+Solid HelicopterBody(sU32 paint, sU32 trim) {
+  Solid s;
+  const sU32 glass = Rgb(0.2f, 0.3f, 0.4f), skid = Rgb(0.2f, 0.2f, 0.22f);
+  // Cabin with a glass nose, the tail boom back along -z, its fin, and two skids.
+  s.Box(0, 0, 0, 1.0f, 0.9f, 1.6f, paint);
+  s.Box(0, 0.1f, 1.75f, 0.85f, 0.65f, 0.3f, glass);
+  s.Box(0, -0.55f, 0, 1.02f, 0.12f, 1.4f, trim);
+  s.Box(0, 0.3f, -3.8f, 0.2f, 0.22f, 2.4f, paint);
+  s.Box(0, 0.9f, -6.2f, 0.08f, 0.7f, 0.35f, trim);
+  for (float x : {-0.8f, 0.8f}) {
+    s.Box(x, -1.35f, 0, 0.05f, 0.05f, 1.8f, skid);
+    for (float z : {-0.8f, 0.8f}) s.Box(x * 0.9f, -1.1f, z, 0.04f, 0.25f, 0.04f, skid);
+  }
+  s.Cylinder(0, 0, 0.9f, 1.1f, 0.15f, skid);  // the rotor mast
+  return s;
+}
+
+Solid MainRotor() {
+  Solid s;
+  const sU32 blade = Rgb(0.15f, 0.15f, 0.17f);
+  s.Cylinder(0, 0, 1.1f, 1.25f, 0.2f, blade);
+  s.Box(0, 1.2f, 0, 5.2f, 0.02f, 0.14f, blade);
+  s.Box(0, 1.2f, 0, 0.14f, 0.02f, 5.2f, blade);
+  return s;
+}
+
+Solid TailRotor() {
+  Solid s;
+  const sU32 blade = Rgb(0.15f, 0.15f, 0.17f);
+  s.Box(0, 0, 0, 0.02f, 0.6f, 0.06f, blade);
+  s.Box(0, 0, 0, 0.02f, 0.06f, 0.6f, blade);
+  return s;
+}
+
+Solid StartFlag(sU32 colour) {
+  Solid s;
+  s.Cylinder(0, 0, 0, 1.6f, 0.025f, Rgb(0.85f, 0.85f, 0.85f), 8);
+  s.Box(0.3f, 1.35f, 0, 0.3f, 0.2f, 0.01f, colour);
+  return s;
+}
+
+// Three steps: the winner's in the middle, second to the left (-x), third to the right.
+Solid Podium(sU32 top, sU32 side) {
+  Solid s;
+  const float h[3] = {0.6f, 0.43f, 0.43f - 0.0f};
+  const float x[3] = {0, -0.95f, 0.95f};
+  for (int k = 0; k < 3; k++) {
+    const float hk = k == 2 ? 0.3f : h[k];
+    s.Box(x[k], hk / 2, 0, 0.47f, hk / 2, 0.5f, side);
+    s.Box(x[k], hk + 0.01f, 0, 0.47f, 0.01f, 0.5f, top);
+  }
+  s.Box(0, 0.3f, -0.51f, 0.1f, 0.1f, 0.005f, Rgb(0.95f, 0.8f, 0.2f));   // 1
+  s.Box(-0.95f, 0.2f, -0.51f, 0.1f, 0.1f, 0.005f, Rgb(0.75f, 0.75f, 0.8f));
+  s.Box(0.95f, 0.15f, -0.51f, 0.1f, 0.08f, 0.005f, Rgb(0.7f, 0.45f, 0.25f));
+  return s;
+}
+
+// Travellers along the hill's paths: snowmobiles, a piste groomer, a drone, birds, a ski-doo sled.
+Solid Snowmobile(sU32 paint) {
+  Solid s;
+  const sU32 dark = Rgb(0.1f, 0.1f, 0.1f);
+  s.Box(0, 0.45f, 0, 1.1f, 0.25f, 0.45f, paint);
+  s.Box(0.6f, 0.8f, 0, 0.3f, 0.15f, 0.35f, Rgb(0.25f, 0.35f, 0.45f));
+  s.Box(-0.3f, 0.15f, 0, 0.9f, 0.15f, 0.3f, dark);  // the track
+  for (float z : {-0.4f, 0.4f}) s.Box(1.2f, 0.08f, z, 0.4f, 0.03f, 0.08f, dark);  // skis
+  return s;
+}
+
+Solid Groomer() {
+  Solid s;
+  const sU32 red = Rgb(0.8f, 0.12f, 0.1f), dark = Rgb(0.1f, 0.1f, 0.1f), glass = Rgb(0.25f, 0.35f, 0.45f);
+  s.Box(0, 1.0f, 0, 1.8f, 0.6f, 1.1f, red);
+  s.Box(0.5f, 1.9f, 0, 0.7f, 0.35f, 0.9f, glass);
+  for (float z : {-1.1f, 1.1f}) s.Box(0, 0.4f, z, 2.0f, 0.4f, 0.3f, dark);
+  s.Box(2.3f, 0.6f, 0, 0.15f, 0.5f, 1.6f, Rgb(0.85f, 0.85f, 0.85f));  // the blade
+  return s;
+}
+
+Solid Drone() {
+  Solid s;
+  const sU32 body = Rgb(0.2f, 0.2f, 0.22f), prop = Rgb(0.6f, 0.6f, 0.62f);
+  s.Box(0, 0, 0, 0.2f, 0.06f, 0.2f, body);
+  for (float x : {-0.3f, 0.3f})
+    for (float z : {-0.3f, 0.3f}) {
+      s.Box(x / 2, 0, z / 2, std::fabs(x) / 2, 0.02f, 0.02f, body);
+      s.Cylinder(x, z, 0.06f, 0.08f, 0.14f, prop, 8);
+    }
+  return s;
+}
+
+Solid Bird(sU32 colour) {
+  Solid s;
+  s.Box(0, 0, 0, 0.2f, 0.05f, 0.05f, colour);
+  const float wing[2][4][3] = {{{-0.05f, 0, 0.03f}, {0.05f, 0, 0.03f}, {0.0f, 0.08f, 0.4f}, {-0.12f, 0.08f, 0.4f}},
+                               {{-0.05f, 0, -0.03f}, {-0.12f, 0.08f, -0.4f}, {0.0f, 0.08f, -0.4f}, {0.05f, 0, -0.03f}}};
+  const float up[3] = {0, 1, 0};
+  for (const auto& w : wing) s.Face(w, 4, up, colour);
+  return s;
+}
+
+std::vector<Piece> Pieces(bool summer) {
+  std::vector<Piece> p;
+  auto add = [&](sU32 id, Solid s, bool glow = false) { p.push_back({id, std::move(s), glow}); };
+  const sU32 board = Rgb(0.05f, 0.1f, 0.3f);
+  add(0x1001, StartBar());
+  add(0x1002, StartPlatform(summer));
+  add(0x1003, Scoreboard(board));
+  add(0x1004, StartClock());
+  add(0x1005, Scoreboard(Rgb(0.05f, 0.25f, 0.1f)));  // the small result board at the outrun
+  add(0x1006, GateLampHousing());
+  add(0x1012, StartPlatform(summer));  // the coaches' platform beside the start
+  add(0x1013, StartBar());             // its railing
+  add(0x101d, WindsockPole());
+  for (sU32 k = 0; k < 8; k++) {
+    const sU32 c = k < 3 ? Rgb(0.9f, 0.1f, 0.1f) : k < 5 ? Rgb(0.95f, 0.75f, 0.1f) : Rgb(0.1f, 0.85f, 0.2f);
+    add(0x10a0 + k, GateLamp(c), true);
+  }
+  add(0x10a8, GateLampHousing());
+  add(0x101e, WindsockPole());
+  add(0x101f, WindsockPole());
+  const sU32 paints[3][2] = {{Rgb(0.8f, 0.1f, 0.1f), Rgb(0.95f, 0.95f, 0.95f)},
+                             {Rgb(0.1f, 0.2f, 0.6f), Rgb(0.9f, 0.8f, 0.2f)},
+                             {Rgb(0.95f, 0.95f, 0.95f), Rgb(0.2f, 0.5f, 0.2f)}};
+  for (sU32 k = 0; k < 3; k++) add(0x100b + k, HelicopterBody(paints[k][0], paints[k][1]));
+  add(0x100e, MainRotor());
+  add(0x100f, TailRotor());
+  Solid light1, light2;
+  light1.Box(0, 0, 0, 0.12f, 0.12f, 0.12f, Rgb(1.0f, 0.2f, 0.15f));
+  light2.Box(0, 0, 0, 0.1f, 0.1f, 0.1f, Rgb(1.0f, 1.0f, 0.9f));
+  add(0x1010, light1, true);
+  add(0x1011, light2, true);
+  const sU32 flags[5] = {Rgb(0.9f, 0.1f, 0.1f), Rgb(0.1f, 0.3f, 0.8f), Rgb(0.95f, 0.8f, 0.1f), Rgb(0.1f, 0.6f, 0.2f),
+                         Rgb(0.9f, 0.9f, 0.9f)};
+  for (sU32 k = 0; k < 5; k++) add(0x1014 + k, StartFlag(flags[k]));
+  for (sU32 k = 0; k < 4; k++) add(0x1007 + k, TvCamera());
+  const sU32 podiums[4][2] = {{Rgb(0.95f, 0.95f, 0.95f), Rgb(0.1f, 0.25f, 0.6f)},
+                              {Rgb(0.95f, 0.95f, 0.95f), Rgb(0.6f, 0.1f, 0.1f)},
+                              {Rgb(0.9f, 0.85f, 0.6f), Rgb(0.2f, 0.2f, 0.25f)},
+                              {Rgb(0.95f, 0.95f, 0.95f), Rgb(0.15f, 0.45f, 0.2f)}};
+  for (sU32 k = 0; k < 4; k++) add(0x1101 + k, Podium(podiums[k][0], podiums[k][1]));
+  const sU32 ads[4][2] = {{Rgb(0.9f, 0.1f, 0.1f), Rgb(1, 1, 1)},
+                          {Rgb(0.1f, 0.3f, 0.8f), Rgb(1, 0.9f, 0.2f)},
+                          {Rgb(0.1f, 0.5f, 0.2f), Rgb(1, 1, 1)},
+                          {Rgb(0.95f, 0.6f, 0.1f), Rgb(0.1f, 0.1f, 0.1f)}};
+  for (sU32 k = 0; k < 4; k++) add(0x1019 + k, AdBoard(ads[k][0], ads[k][1]));
+  // Path objects, slot s = 0..7 with its variants 0x1020 + 16 s + k.
+  for (sU32 s = 0; s < 8; s++) {
+    const sU32 base = 0x1020 + 16 * s;
+    switch (s) {
+      case 0:
+      case 1:
+        add(base, Snowmobile(Rgb(0.8f, 0.1f, 0.1f)));
+        add(base + 1, Snowmobile(Rgb(0.1f, 0.2f, 0.7f)));
+        break;
+      case 2: add(base, summer ? Snowmobile(Rgb(0.2f, 0.5f, 0.2f)) : Groomer()); break;
+      case 3: add(base, Drone()); break;
+      case 4:
+      case 5:
+        add(base, Bird(Rgb(0.15f, 0.15f, 0.18f)));
+        add(base + 1, Bird(Rgb(0.35f, 0.3f, 0.25f)));
+        break;
+      default: add(base, Drone()); break;
+    }
+  }
+  return p;
+}
+
+Bytes GameObjects(bool summer) {
+  ObjectBroker broker;
+  std::vector<Piece> pieces = Pieces(summer);
+  std::vector<sPart> parts;
+  std::vector<sPartBox> boxes;
+  for (const Piece& pc : pieces) {
+    const Solid& m = pc.solid;
+    sGeometry* g = new sGeometry;
+    g->Alloc(sInt(m.v.size()), sInt(m.i.size()), kFormat);
+    sU32* w = static_cast<sU32*>(g->Verts);
+    sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
+    for (const Vert& t : m.v) {
+      for (float x : t.p) std::memcpy(w++, &x, 4);
+      for (float x : t.n) std::memcpy(w++, &x, 4);
+      *w++ = t.c;
+      const float uv[2] = {0, 0};
+      for (float x : uv) std::memcpy(w++, &x, 4);
+      for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], t.p[k]), box.Max[k] = std::fmax(box.Max[k], t.p[k]);
+    }
+    for (size_t k = 0; k < m.i.size(); k++) g->Indices[k] = m.i[k];
+    sPart part;
+    part.Box = sInt(boxes.size());
+    // Each selection gets its own material, so that tinting or flagging one leaves the others.
+    GSMultiMtrl* mat = new GSMultiMtrl;
+    mat->Mode = 0;
+    mat->Flags = pc.glow ? sMF_NOCULL : sMF_LIGHT | sMF_NOCULL;
+    part.Material = mat;
+    part.Geometry = g;
+    part.Id = pc.id;
+    parts.push_back(part);
+    boxes.push_back(box);
+  }
+  sMatrix identity;
+  identity.Identity();
+  sPartTable* t = new sPartTable;
+  t->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
+  for (sPart& p : parts) p.Geometry->Release(), p.Material->Release();
+  t->LightSel = 0x80000004;
+  Bytes file;
+  try {
+    file = SaveObjectFile(t);
+  } catch (...) {
+    t->Release();
+    throw;
+  }
+  t->Release();
+  return file;
+}
+
+}  // namespace
+
+void GameObjectFiles(DataSet& ds) {
+  ds.Add(Pack::Main, "gfx/game/gameobjects_pch.fin", GameObjects(false));
+  ds.Add(Pack::Main, "gfx/game/gameobjects_pch_sommer.fin", GameObjects(true));
+}
+
+}  // namespace larkdata
