@@ -1,7 +1,8 @@
 // Stand-ins of the session's modules that are not built yet: a physics that moves the jumper through the
-// game states on timers over the hill's ground, a camera that watches him, a HUD and an effect object that
-// do nothing. Each is replaced by the real module through sGameModules.
+// game states on timers over the hill's ground, a camera that watches him, a HUD that does nothing; the
+// effect object is the real one. Each is replaced by the real module through sGameModules.
 #include "base/_util.hpp"
+#include "game/effect.hpp"
 #include "game/game.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
@@ -151,13 +152,6 @@ class StandInCockpit : public sGameCockpit {
   void OpenMenu(sInt) override {}
 };
 
-class StandInEffect : public sGameEffect {
- public:
-  void ChangeState(sInt s) override {
-    if (s < 0 || s > 14) sFatal("Effect: unknown game state !");
-  }
-};
-
 }  // namespace
 
 sGameModuleMakers sGameStandInModules() {
@@ -165,6 +159,6 @@ sGameModuleMakers sGameStandInModules() {
       [](sGame& g, sGameSound*) -> sGamePhysic* { return new StandInPhysic(g); },
       [](sGame& g, sGamePhysic* p, sLevelData*) -> sGameCamera* { return new StandInCamera(g, p); },
       [](sGame&, sGamePhysic*) -> sGameCockpit* { return new StandInCockpit; },
-      [](sGamePhysic*, sGame&, sGameCamera*) -> sGameEffect* { return new StandInEffect; },
+      sMakeEffect,
   };
 }
