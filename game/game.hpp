@@ -185,6 +185,9 @@ class sGameCockpit : public sGameModule {
   virtual sBool CheckButtonLow() { return false; }
   // The three skip buttons (1, 10, 72 jumps); the session clears a flag when it uses it.
   sU8 skipButton[3] = {};
+  // Read and written by the camera: the bar panel's fade (0..1) and the replay's camera-label timer.
+  sF32 standingsFade = 0.0f;
+  sInt replayTimer = 0;
 
   // Read and written by the jump physics.
   sU8 continueValue = 0;  // the player asked to go on
@@ -422,4 +425,5 @@ class sGame {
   sU8 blocked = 0;
   sU8 autoReplay = 0;       // the options' replay switch
   sF32 cameraLook[3] = {};  // camera values the jumper's head follows
+  sU8 cameraCut = 0;        // the camera cut to the next intro path
 };

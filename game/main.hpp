@@ -16,6 +16,7 @@ class sMenu;
 class sGame;
 class sGeometry;
 class GSMultiMtrl;
+class sTexPuzzle;
 
 constexpr sInt FLOW_GAME = 1;
 constexpr sInt FLOW_MENU = 2;
@@ -145,6 +146,8 @@ class sMain : public sApplication {
   sMenu* menu = nullptr;
   sGame* game = nullptr;
   sIntroVideo* introVideo = nullptr;
+  // Paints the worn items into the jumper texture attached to it (the menu's preview, the game's jumpers).
+  sTexPuzzle* texPuzzle = nullptr;
 
   // Flow objects of the menu and the game (null: the flow runs empty).
   sFlowObject* menuFlow = nullptr;

@@ -44,6 +44,13 @@ sF32 sMipBiasForQuality(sInt quality);
 class sSaveData;
 struct sCUP;
 struct sLEAGUE;
+class sMenuElem;
+class sQuiz;
+class sPartTable;
+struct sPart;
+class sRecordEntry;
+class sTexture;
+class GSMultiMtrl;
 
 constexpr sInt sMENU_SAMPLES = 21;
 
@@ -64,12 +71,114 @@ struct sDifficulty {
 // The current language's three difficulty records.
 extern const sDifficulty* difficultyTable;
 
+// The menu's 120 screens (MenuScreen).
+constexpr sInt sMENU_SCREEN_COUNT = 120;
+constexpr sInt sMENU_MAIN_SCREEN = 4;
+constexpr sInt sMENU_QUIT_BOX = 255;  // screenSubState while the quit box is open
+constexpr sInt sMENU_SCENE_GROUPS = 15;
+constexpr sInt sMENU_SCENE_CHAINS = 17;
+constexpr sInt sMENU_SCENE_ANCHORS = 10;  // anchor materials kept per scene group
+constexpr const sChar* sMENU_SCENE_FILE = "gfx/menu/menuobjects_pch.fin";
+constexpr const sChar* sMENU_SOUND_BANK = "sound/soundmenu_pch.snd";
+constexpr const sChar* sUSER_NAMES_FILE = "Springernamen.txt";
+// The part ids of the scene chains, in the order of sceneChains: 15 groups, then 0xB101 and 0xB104.
+extern const sU32 sMenuSceneChainIds[sMENU_SCENE_CHAINS];
+// The menu scene's background objects: the quiz stage and the normal background with its large boxes.
+constexpr sU32 sMENU_STAGE_OBJECT = 45314;
+constexpr sU32 sMENU_BOX_OBJECT = 45317;
+// The quit box on the 800 x 600 layout, edges included.
+constexpr sF32 sQUIT_BOX[4] = {723.0f, 31.0f, 742.0f, 50.0f};
+
 class sMenu {
  public:
+  // A bare object whose single operations can be used alone (nothing is loaded).
   sMenu() = default;
+  // The front end of the run: the jumper files, the hill information, the memory card, the optional user
+  // names, the leagues (the two words of the original call carry nothing and are dropped).
+  explicit sMenu(sInt screenMode);
   ~sMenu();
   sMenu(const sMenu&) = delete;
   sMenu& operator=(const sMenu&) = delete;
+
+  // ---- life cycle and the screen machine ----
+  // Builds the menu for one visit of the menu flow (nothing while initialised).
+  void OnInit();
+  // Frees what OnInit built; safe after OnInit took its tournament shortcut and when run twice.
+  void OnExit();
+  // The program's end: OnExit, then the three leagues are freed.
+  void Exit();
+  void OnTick(sInt time, sInt delta);
+  void OnKey(sU32 code);
+  void OnFrame();
+  void SetNextScreen(sInt next) { nextScreen = next; }
+  // The dispatcher: screen change after the fade-out, then the current screen's tick.
+  void UpdateScreen();
+  // Keeps the scene, selects its chains and remembers the anchor textures of the scene groups.
+  void BindSceneObjects(sPartTable* table);
+  // Starts the next hill of a running tournament; false when there is none.
+  sBool TournamentNextHill();
+  // The career-event overlay (drawn only while eventOverlay is set).
+  void DrawEventOverlay();
+
+  // One row of the screen table: enter, tick and leave handler (null: none).
+  using Handler = void (sMenu::*)();
+  struct ScreenRow {
+    Handler enter, tick, leave;
+  };
+  static const ScreenRow screenTable[sMENU_SCREEN_COUNT];
+  // The tick of a screen that does not exist: fatal "unknown menuscreen!".
+  void UnknownScreenTick();
+  void EmptyTick() {}
+  // The main menu's tick (its screen draws nothing yet).
+  void MainMenuTick();
+
+  // The wait between switching the music off and closing its slot (tests put a recorder here).
+  static void (*exitSleep)(sInt ms);
+
+  sU8 initialised = 0;
+  sInt currentScreen = 4;
+  sInt returnScreen = 4;
+  sInt returnScreen2 = -1;
+  sInt screenSubState = 0;
+  sMenuElem* elem = nullptr;
+  sQuiz* quiz = nullptr;
+  sRecordEntry* scratchEntryInt = nullptr;
+  sRecordEntry* scratchEntryReal2 = nullptr;
+  sRecordEntry* scratchEntryReal3 = nullptr;
+  sInt menuTimer = -1;
+  sInt quizTimer = 0;
+  sU8 quizTimerOn = 0;
+  sInt hoverTimer = 0;
+  sInt trainingTimer = 0;
+  sInt cycleTimer = 40;
+  sInt cyclePhase = 0;
+  sU8 sceneFlags[5] = {};  // the current screen is 4, 100, 94, 9, 38
+  sInt noJoystick = 0;
+  sU32 frameTime = 0;
+  sU8 eventOverlay = 0;
+
+  // ---- the menu scene ----
+  sPartTable* scene = nullptr;
+  sPart* sceneChains[sMENU_SCENE_CHAINS] = {};
+  sTexture* sceneAnchorTextures[sMENU_SCENE_GROUPS][sMENU_SCENE_ANCHORS] = {};
+  GSMultiMtrl* sceneSwapMaterials[3] = {};
+  sInt sceneShown[2] = {-1, -1};
+
+  // ---- jumpers held by the menu ----
+  sJumper editJumper;
+  sJumper singleJumper;
+  sJumper weatherJumper;
+  sJumper funJumpers[5];
+  sJumper defaultHumans[sDEFAULT_HUMAN_COUNT];
+  sInt careerJumperCount = 0;
+  sJumper careerJumpers[15];
+  // Computer opponents 0-9, default humans 0-4, editJumper, singleJumper, weatherJumper.
+  sJumperCareer careerBlocks[18];
+  sU8 dayEvaluated[10][64] = {};
+  // The last odds computed: kind, jumper, target (-1, -1, -1.0 = none).
+  sInt betCacheKind = -1;
+  sInt betCacheJumper = -1;
+  sF32 betCacheTarget = -1.0f;
 
   // ---- competition start ----
   // The last step of every competition start: the texture bias, the copy of the start list, the game flow.

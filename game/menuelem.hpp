@@ -201,6 +201,8 @@ class sMenuElem {
   // ---- jumper preview, stage camera, scene objects ----
   void CreatePreviewLights();
   void LoadPreviewModel();
+  // Frees the preview model, dropping the texture attached to the application's texture puzzle.
+  void ReleasePreviewModel();
   void SetPreviewJumper(sJumper* jumper, sInt preset, const sPreviewPlacement* placement, const sU8* switches);
   void ClipPreviewRect(sF32 left, sF32 top, sF32 right, sF32 bottom);
   void SetPreviewCamera(sInt duration, sInt preset);
@@ -318,7 +320,10 @@ class sMenuElem {
   sInt cameraTime = 0;
 
   // ---- samples and text input ----
+  // The keyboard's target; it takes keys while a field or wheel asked for it in the last frame.
   sChar16* textTarget = nullptr;
+  // The target a field or wheel asked for in this frame, and the one of the frame before.
+  sChar16* frameTextTarget = nullptr;
   sChar16* textTargetPrev = nullptr;
   sInt textMode = 0;
   sInt textMax = 0;

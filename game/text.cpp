@@ -119,3 +119,44 @@ const sChar16* sGetText(sInt n) {
   if (!textTable || n < 0 || n >= sTEXT_COUNT) return gEmpty;
   return textTable[n];
 }
+
+namespace {
+
+// The number of "%s" conversions of a format, or -1 when it holds any other conversion.
+sInt TextConversions(const sChar16* f) {
+  sInt n = 0;
+  for (; *f; f++) {
+    if (*f != '%') continue;
+    f++;
+    if (*f == '%') continue;
+    while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0' || (*f >= '1' && *f <= '9') || *f == '.')
+      f++;
+    if (*f != 's') return -1;
+    n++;
+  }
+  return n;
+}
+
+}  // namespace
+
+void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b) {
+  if (size <= 0) return;
+  if (!format) format = u"";
+  sInt given = b ? 2 : a ? 1 : 0;
+  sInt n = TextConversions(format);
+  if (n < 0 || n > given) {
+    static const sChar16* logged[16];
+    static sInt loggedCount = 0;
+    sBool seen = false;
+    for (sInt i = 0; i < loggedCount; i++) seen = seen || logged[i] == format;
+    if (!seen) {
+      if (loggedCount < 16) logged[loggedCount++] = format;
+      sChar narrow[128];
+      sWStrToStr(narrow, format, sizeof(narrow));
+      sLog("text used as a format does not fit its arguments, shown as it stands: %s\n", narrow);
+    }
+    sWStrCopy(dst, format, size);
+    return;
+  }
+  sSPrintFW(dst, size, format, a ? a : u"", b ? b : u"");
+}

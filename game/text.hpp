@@ -41,3 +41,6 @@ void SetTextLanguage(sInt language);
 void FreeTexts();
 // Entry n of the current table, an empty text when there is no table or n lies outside it.
 const sChar16* sGetText(sInt n);
+// A text of the tables used as a format with up to two text arguments: formatted only when its conversions
+// are "%s" (or "%%") and no more than the arguments given; otherwise copied as it stands, logged once.
+void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b = nullptr);

@@ -241,7 +241,16 @@ Bytes HillLevelData(const HillSpec& h) {
     b.push_back(uint8_t(std::lround(80 + 175 * c * c)));
   }
   U32(b, 1);  // hill mode
-  for (int i = 0; i < 22; i++) F32(b, i == 3 ? s.startX : i == 21 ? h.k : i == 20 ? std::max(h.size, h.k * 1.05f) : 0);
+  // scene values: 3 start x, 4 width, 5 landing x, 6 bar orbit scale, 20 hill size, 21 K point
+  const HillPoint landing = s.At(h.k);
+  float values[22] = {};
+  values[3] = s.startX;
+  values[4] = 8 + 0.08f * h.k;
+  values[5] = landing.x;
+  values[6] = 1.9f;
+  values[20] = std::max(h.size, h.k * 1.05f);
+  values[21] = h.k;
+  for (float v : values) F32(b, v);
   for (int i = 0; i < 9; i++) U32(b, 0);
   // light direction and the two light colours (the scene is shaded with the same light)
   const HillLight light = HillLighting(h.setting);

@@ -9,6 +9,7 @@
 #include "tools/gen_gameobjects.hpp"
 #include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_menuscene.hpp"
 #include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
 #include "tools/gen_shop.hpp"
@@ -47,6 +48,7 @@ const std::vector<Generator>& Generators() {
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},
+      {"menuscene", MenuScene},
       {"effectsprites", EffectSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},

@@ -3,6 +3,7 @@
 #include "base/_effect.hpp"
 #include "base/_file.hpp"
 #include "base/render/material.hpp"
+#include "game/camera.hpp"
 
 namespace {
 
@@ -271,7 +272,7 @@ sBool sLevelData::Parse(sStream& s) {
     BlockKeys = b ? new sU32[b] : nullptr;
     for (sInt i = 0; i < b; i++) {
       sInt at = b - 1 - i;
-      s.ReadBytes(Blocks + sU64(at) * sLEVEL_BLOCKBYTES, sLEVEL_BLOCKBYTES);
+      ReadFixedRecord(s, Blocks + sU64(at) * sLEVEL_BLOCKBYTES);
       BlockKeys[at] = v >= 25 ? s.ReadU32() : 0;
     }
     BlockCount = b;

@@ -73,6 +73,11 @@ class sLevelData : public sObject {
   sCameraPath* FindNextPath(sU32 key, sInt& index) const;
 
   sF32 KPoint() const { return SceneValues[21]; }
+  // Values the camera places its TV cameras by: the hill's width, the x of the landing area, the bar
+  // orbit's scale (scene values 4 to 6).
+  sF32 HillWidth() const { return SceneValues[4]; }
+  sF32 LandingX() const { return SceneValues[5]; }
+  sF32 BarOrbitScale() const { return SceneValues[6]; }
 
   sU8 MenuFlag = 0;
   sChar16 Name[sLEVEL_NAME] = {};

@@ -7,6 +7,7 @@
 #include "base/sprite/sprite.hpp"
 #include "game/game.hpp"
 #include "game/main.hpp"
+#include "game/texpuzzle.hpp"
 #include "game/main/parts.hpp"
 #include "game/text.hpp"
 
@@ -34,8 +35,10 @@ sSpriteHandler* LoadSpriteSet(const sChar* name) {
 }  // namespace
 
 sInt sMainAspectMode() { return sTheMain.Options().aspectMode; }
-// The texture puzzle joins with the jumper's look.
-void sMainReleasePuzzleTexture() {}
+// The texture given up at every flow change.
+void sMainReleasePuzzleTexture() {
+  if (sTheMain.texPuzzle) sTheMain.texPuzzle->ReleaseTexture();
+}
 // The game's TV inserts and effects join with the game session.
 void sMainDrawGameEffects() {}
 

@@ -26,3 +26,6 @@ void sMainDrawLoadingText();
 void sMainDrawFlash(sU8 alpha);
 // A sprite of the main sprite set (nothing while the set is not loaded).
 void sMainDrawSprite(sInt material, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sU32 colour, sF32 z);
+// The menu flow's object: the menu object's visits, steps, codes and frames.
+class sFlowObject;
+sFlowObject* sMainMenuFlow();

@@ -8,6 +8,8 @@
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
 #include "game/menu.hpp"
+#include "game/skijumper.hpp"
+#include "game/texpuzzle.hpp"
 #include "game/text.hpp"
 
 namespace {
@@ -29,8 +31,14 @@ class sGameFlow : public sFlowObject {
     if (!m.game || !m.menu) return;
     sCompetitionSetup& s = m.menu->setup;
     if (!s.options) s.options = &m.Options();
-    // A single jump that the front end did not give a jumper (the "-r" start) takes the first own jumper.
-    if (!s.starters[0]) s.starters[0] = &m.saveData.userJumpers.jumpers[0];
+    // A single jump that the front end did not give a jumper (the "-r" start) takes a new jumper of the
+    // player's.
+    if (!s.starters[0]) {
+      quickJumper.SetDefaults();
+      quickJumper.Career = &quickCareer;
+      quickJumper.SetByte(ATTR_CAREER, 1);
+      s.starters[0] = &quickJumper;
+    }
     if (!s.hillName) s.hillName = sHillNames[s.hill >= 0 && s.hill < sHILL_NAMES ? s.hill : 0];
     m.game->SetSetup(&s);
     m.game->OnInit(&s);
@@ -50,8 +58,31 @@ class sGameFlow : public sFlowObject {
     if (sTheMain.game && running) sTheMain.game->OnFrame();
   }
   sBool running = false;
+  sJumper quickJumper;
+  sJumperCareer quickCareer;
 };
 sGameFlow gGameFlow;
+
+// The menu flow: the menu object's visit, steps, codes and frames.
+class sMenuFlow : public sFlowObject {
+ public:
+  void OnInit() override {
+    if (sTheMain.menu) sTheMain.menu->OnInit();
+  }
+  void OnExit() override {
+    if (sTheMain.menu) sTheMain.menu->OnExit();
+  }
+  void OnTick(sInt time, sInt step) override {
+    if (sTheMain.menu) sTheMain.menu->OnTick(time, step);
+  }
+  void OnKey(sU32 code) override {
+    if (sTheMain.menu) sTheMain.menu->OnKey(code);
+  }
+  void OnFrame() override {
+    if (sTheMain.menu) sTheMain.menu->OnFrame();
+  }
+};
+sMenuFlow gMenuFlow;
 
 sInt ParseCount(const sChar* text) {
   sInt n = 0;
@@ -108,7 +139,10 @@ void sMain::OnInit() {
   flowRequest = FLOW_VIDEO;
   flowChanging = 0;
   saveData.Init(sGetText(sTXT_NET_NAME1), sGetText(sTXT_NET_NAME2));
-  menu = new sMenu;
+  texPuzzle = new sTexPuzzle;
+  texPuzzle->LoadCoordinates();
+  menu = new sMenu(screenMode);
+  if (!menuFlow) menuFlow = sMainMenuFlow();
   CalcViewAspect(sMainAspectMode());
   sMainScaleFont4();
   introVideo = new sIntroVideo;
@@ -123,10 +157,16 @@ void sMain::OnExit() {
   if (exiting) return;
   exiting = true;
   sLog("larkfell: %d frames\n", gFrames);
+  if (menu) menu->Exit();
   delete menu;
   menu = nullptr;
   delete introVideo;
   introVideo = nullptr;
+  if (texPuzzle) {
+    texPuzzle->ReleaseTexture();
+    texPuzzle->Release();
+    texPuzzle = nullptr;
+  }
   delete game;
   game = nullptr;
   sMainReleaseTables();
@@ -143,6 +183,8 @@ void sMain::OnExit() {
   sMainReleaseSprites();
   CardSwitchAtExit();
 }
+
+sFlowObject* sMainMenuFlow() { return &gMenuFlow; }
 
 void sMainCountFrame() {
   gFrames++;

@@ -156,6 +156,7 @@ void sMenuElem::Bind(sPartTable* scene) {
 
 void sMenuElem::Release() {
   ReleaseSamples();
+  ReleasePreviewModel();
   if (sceneObjects) sceneObjects->Release();
   sceneObjects = nullptr;
   stageObject = boxObject = nullptr;
@@ -168,7 +169,7 @@ void sMenuElem::Release() {
 void sMenuElem::Destroy() {
   Release();
   registry.Clear();
-  textTarget = textTargetPrev = nullptr;
+  textTarget = frameTextTarget = textTargetPrev = nullptr;
 }
 
 void sMenuElem::StartFade() {
@@ -331,7 +332,7 @@ sBool sMenuElem::SpriteSize(sInt id, sF32* width, sF32* height) const {
 // ---- drivers ----
 
 void sMenuElem::OnKey(sU32 code) {
-  if (textTarget) {
+  if (textTarget && textTarget == textTargetPrev) {
     OnTextKey(code);
     return;
   }
@@ -471,8 +472,8 @@ void sMenuElem::OnFrame(sInt newScreen) {
   }
   PreparePreviewLights();
   DrawBackground();
-  textTargetPrev = textTarget;
-  textTarget = nullptr;
+  textTargetPrev = frameTextTarget;
+  frameTextTarget = nullptr;
   if (dialogOpen) {
     dialogActive = 1;
     DialogFrame(dialogTitle, dialogText, dialogFlags);

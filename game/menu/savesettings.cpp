@@ -4,6 +4,7 @@
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/menu.hpp"
+#include "game/menuelem.hpp"
 #include "game/skijumper.hpp"
 
 namespace {
@@ -37,6 +38,7 @@ void sMenu::ApplySettings() {
   ApplyVolume(*this, o.pairs[6], kThirdSamples);
   sF32 music = ApplyVolume(*this, o.pairs[4], kMusicSamples);
   SetLanguage(o.language);
+  if (elem) elem->LoadPreviewModel();
   sInt mode = screenMode >= 0 && screenMode < sSCREEN_MODE_COUNT ? screenMode : 1;
   sResetWindow(sScreenModes[mode][0], sScreenModes[mode][1], 0);
   sWriteScreenSize(sScreenModes[mode][0], sScreenModes[mode][1]);

@@ -73,7 +73,8 @@ TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreensh
                                  "WM_ACTIVATE 1\n", "intro video intro_quandrel_pc.ogg\n", "ogg file loaded\n",
                                  "intro video intro_kelvo_pc.ogg\n", "ogg file loaded\n",
                                  "intro video larkfell_en_pc.ogg\n", "ogg file loaded\n", "Menu->OnInit....\n",
-                                 "PBarOFF: 3.0000 / 16.0000 ticks\n", "larkfell: 1500 frames",
+                                 "PBarOFF: 16.0000 / 16.0000 ticks\n", "Joystick(s) removed!\n",
+                                 "larkfell: 1500 frames", "Start Exit\n", "End Exit\n",
                                  "SoundThread killed!\n"}))
       << r.output;
   EXPECT_NE(r.output.find("saved file c:\\temp\\ski0000.bmp, result 1\n"), std::string::npos) << r.output;

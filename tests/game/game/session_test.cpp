@@ -9,14 +9,17 @@
 #include "base/_effect.hpp"
 #include "base/_file.hpp"
 #include "base/_start.hpp"
+#include "base/_util.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "game/game.hpp"
 #include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
+#include "game/physic.hpp"
 #include "game/skijumper.hpp"
 #include "tests/support/broker_scope.hpp"
+#include "tests/support/jump_session.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
@@ -126,31 +129,68 @@ TEST_F(GameSession, AMissingGameObjectIsFatal) {
 }
 
 TEST_F(GameSession, AHumanSingleJumpRunsFromTheBarToTheOutrunWithItsResultInTheRecords) {
+  sSetRandomSeed(20261219);
+  lark_test::MakeJumper(jumper, 60.0f, &career);
+  setup.hill = 22;  // oberstdorf_t_137
+  setup.hillName = sHillNames[22];
   game->OnInit(&setup);
+  sPHYSIC* phys = dynamic_cast<sPHYSIC*>(game->physic);
+  ASSERT_NE(phys, nullptr);
   std::vector<sInt> states = {game->state};
-  sInt t = 0;
-  auto step = [&](sBool go) {
-    sTheMain.padPressed[0] = go;
-    game->OnTick(t, 10);
-    // The frame's state advance.
+  // The player's keys as input codes through the session: go (space) on the bar and when ready, the
+  // take-off press from 20 m before the edge until 0.35 m, skis open while high, closed near the ground,
+  // the telemark when ready to land.
+  const sU32 go = options.jumpKeys[4], open = options.jumpKeys[1], close = options.jumpKeys[0];
+  auto key = [&](sU32 code, sBool down) { game->OnKey(down ? code : code | 0x80000000u); };
+  sU8 pressed = 0, released = 0, landed = 0;
+  auto script = [&] {
+    switch (game->state) {
+      case STATE_INTRO:
+      case STATE_ONBAR:
+        if (phys->StateTimer >= 1000) key(go, 1), key(go, 0);
+        break;
+      case STATE_READY:
+        if (phys->StateTimer > 5000) key(go, 1), key(go, 0);
+        break;
+      case STATE_INRUN:
+        if (!pressed && phys->EdgeDistance <= 20.0f) key(go, 1), pressed = 1;
+        if (pressed && !released && phys->EdgeDistance <= 0.35f) key(go, 0), released = 1;
+        break;
+      case STATE_FLIGHT:
+        if (!released) key(go, 0), released = 1;
+        key(open, phys->Height > 1.0f);
+        key(close, phys->Height <= 1.0f);
+        if (phys->LandingReady && !landed) key(go, 1), key(go, 0), landed = 1;
+        break;
+      default:
+        key(open, 0), key(close, 0);
+        break;
+    }
+  };
+  for (sInt t = 0; t < 120000 && game->state != STATE_OUTRUN; t += 10) {
+    script();
+    // The frame's state advance, then the fixed step.
     game->physic->AdvanceState();
     game->RunStateChange();
-    t += 10;
+    game->OnTick(t, 10);
     if (states.back() != game->state) states.push_back(game->state);
-  };
-  // Go on the bar after a second, and again once the jumper is ready.
-  for (sInt i = 0; i < 6000 && game->state != STATE_OUTRUN; i++)
-    step((game->state == STATE_ONBAR || game->state == STATE_READY) && i % 100 == 0);
+  }
+  // The short jump of this jumper tips over where the slope flattens after the landing (the physics' fall
+  // after landing), then the outrun.
   EXPECT_EQ(states, (std::vector<sInt>{STATE_INTRO, STATE_NEXTJUMPER, STATE_ONBAR, STATE_READY, STATE_INRUN,
-                                       STATE_FLIGHT, STATE_LANDING, STATE_OUTRUN}));
+                                       STATE_FLIGHT, STATE_LANDING, STATE_FALL, STATE_OUTRUN}));
+  // The physics' result in the jumper's first result block and, as the human's first jump here, in the
+  // hill's records.
   const sJumperRound& r = jumper.Rounds[0];
-  EXPECT_GT(r.Distance, 0.0f);
-  // A human's first jump on the hill is its distance and points record.
+  EXPECT_GT(r.Distance, 20.0f);
+  EXPECT_EQ(r.Distance, phys->JumpDistance);
+  EXPECT_EQ(r.Total, phys->TotalPoints);
+  EXPECT_EQ(r.Style, phys->StylePoints);
+  EXPECT_EQ(r.NoRecord, 0);
   EXPECT_EQ(setup.distanceRecord.distance, r.Distance);
   EXPECT_EQ(setup.pointsRecord.total, r.Total);
   EXPECT_EQ(game->newDistanceRecord, 1);
   EXPECT_EQ(game->newPointsRecord, 1);
-  sTheMain.padPressed[0] = 0;
   game->OnExit();
 }
 

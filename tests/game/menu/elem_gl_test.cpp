@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "base/_animation.hpp"
 #include "base/_bitmap.hpp"
 #include "base/_file.hpp"
 #include "base/_math.hpp"
@@ -40,9 +41,10 @@ struct ElemGl : ::testing::Test {
   sFrameHooks realHooks = sFrameLink;
 
   void SetUp() override {
+    // The binding also loads the preview jumper (a bone painter).
     for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
                        static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                       static_cast<sObject*>(new sBitmap)})
+                       static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
       scope.AddClass(p);
   }
   void TearDown() override {

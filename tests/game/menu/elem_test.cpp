@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/_animation.hpp"
 #include "base/_file.hpp"
 #include "base/_math.hpp"
 #include "base/_object.hpp"
@@ -405,9 +406,10 @@ struct ToolkitWithSprites : Toolkit {
   static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
   static void TearDownTestSuite() { sClosePakFiles(); }
   void SetUp() override {
+    // The binding also loads the preview jumper (a bone painter).
     for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
                        static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                       static_cast<sObject*>(new sBitmap)})
+                       static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
       scope.AddClass(p);
     sTheMain.LoadFonts();
     LoadTexts();

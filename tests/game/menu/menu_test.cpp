@@ -1,0 +1,346 @@
+// The menu object driven as the game drives it: input codes through the application object's OnKey, ten
+// millisecond steps counted by its OnTick from an injected clock, then the menu flow's frame. The screen
+// dispatcher with its fades and fatal rows, the quit box, the visits' count-downs and shut-down, and the
+// construction from the data set with the player's own name file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/_animation.hpp"
+#include "base/_bitmap.hpp"
+#include "base/_file.hpp"
+#include "base/_math.hpp"
+#include "base/font/bitmapfont.hpp"
+#include "base/render/material.hpp"
+#include "base/render/texture.hpp"
+#include "base/sprite/sprite.hpp"
+#include "compat/win32/clock.hpp"
+#include "game/ligasys.hpp"
+#include "game/loadsave.hpp"
+#include "game/main.hpp"
+#include "game/main/parts.hpp"
+#include "game/menu.hpp"
+#include "game/menuelem.hpp"
+#include "game/text.hpp"
+#include "tests/support/broker_scope.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace {
+
+sU32 gNow = 0;
+DWORD FakeClock() { return gNow; }
+std::vector<sInt> gSleeps;
+void RecordSleep(sInt ms) { gSleeps.push_back(ms); }
+
+// A bare menu object on the real menu flow, with a toolkit bound to the data set's sprites and fonts, and the
+// save data of its own, in a folder of its own.
+struct MenuFlow : ::testing::Test {
+  lark_test::BrokerScope scope;
+  lark_test::ScratchDir dir{"menu_flow"};
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::unique_ptr<sMenu> menu = std::make_unique<sMenu>();
+  sSaveData save;
+  lark_win32::ClockFn previousClock = nullptr;
+  void (*previousSleep)(sInt) = nullptr;
+
+  static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
+  static void TearDownTestSuite() { sClosePakFiles(); }
+  void SetUp() override {
+    for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
+                       static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
+                       static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
+      scope.AddClass(p);
+    sTheMain.LoadFonts();
+    LoadTexts();
+    std::filesystem::current_path(dir.Path());
+    previousClock = lark_win32::SetClock(FakeClock);
+    previousSleep = std::exchange(sMenu::exitSleep, RecordSleep);
+    gSleeps.clear();
+    gNow = 1000;
+    sMathInit();
+    save.Init();
+    for (sJumper& j : menu->computerOpponents) j.SetDefaults();
+    save.InitNew(menu->computerOpponents);
+    menu->saveData = &save;
+    sMain& m = sTheMain;
+    m.ResetInput();
+    menu->elem = new sMenuElem;
+    menu->elem->Bind(nullptr);
+    m.menu = menu.get();
+    m.menuFlow = sMainMenuFlow();
+    m.flowState = FLOW_MENU;
+    m.flowRequest = -1;
+    m.flowChanging = 0;
+    m.lastStepTime = gNow;
+  }
+  void TearDown() override {
+    menu->OnExit();
+    sMain& m = sTheMain;
+    m.menu = nullptr;
+    m.menuFlow = nullptr;
+    m.flowState = FLOW_NONE;
+    m.flowRequest = -1;
+    sMainReleaseFonts();
+    FreeTexts();
+    sMenu::exitSleep = previousSleep;
+    lark_win32::SetClock(previousClock);
+    std::filesystem::current_path(previous);
+  }
+  // One frame: the codes, the steps of ms milliseconds, then the menu flow's frame.
+  void Frame(std::vector<sU32> keys = {}, sU32 ms = 10) {
+    for (sU32 k : keys) sTheMain.OnKey(k);
+    gNow += ms;
+    sTheMain.OnTick(0, 10);
+    sTheMain.menuFlow->OnFrame();
+    sTheMain.mouseClicked = 0;
+  }
+  // A click of the mouse at a point of the 800 x 600 layout in this frame.
+  void Click(sF32 x, sF32 y) {
+    sTheMain.cursorX = x, sTheMain.cursorY = y;
+    sTheMain.mouseClicked = 1;
+    Frame();
+  }
+  void Settle() {
+    for (int i = 0; i < 40 && menu->elem->fading; i++) Frame();
+    ASSERT_EQ(menu->elem->fading, 0);
+  }
+};
+
+TEST_F(MenuFlow, AScreenChangeWaitsForTheFadeInThenSwallowsKeysDuringTheFadeOutAndEntersTheMainMenu) {
+  lark_test::LogCapture log;
+  sMenu& mn = *menu;
+  mn.currentScreen = 0;  // the idle screen, whose tick is empty
+  mn.SetNextScreen(sMENU_MAIN_SCREEN);
+  // The new toolkit fades in first; the fade-out of the change starts only once that has ended.
+  int frames = 0;
+  while (!mn.elem->fadingOut && frames < 60) Frame(), frames++;
+  ASSERT_EQ(mn.elem->fadingOut, 1);
+  EXPECT_GE(frames * 10, 256);
+  EXPECT_EQ(mn.currentScreen, 0);
+  // During the fade-out a key is only kept as the raw key; the screen's sub-state is held at 0.
+  mn.screenSubState = 7;
+  Frame({'a'});
+  EXPECT_EQ(mn.elem->rawKey, 'a');
+  EXPECT_EQ(mn.elem->frameKey, 0);
+  EXPECT_EQ(mn.screenSubState, 0);
+  // The switch comes in the first frame after the fade-out ended: the main menu's row runs from then on.
+  frames = 1;
+  while (mn.currentScreen != sMENU_MAIN_SCREEN && frames < 60) Frame(), frames++;
+  EXPECT_EQ(mn.currentScreen, sMENU_MAIN_SCREEN);
+  EXPECT_GE(frames * 10, 256);
+  EXPECT_EQ(mn.elem->fadeDone, 0);
+  EXPECT_EQ(mn.sceneFlags[0], 1);
+  EXPECT_EQ(mn.sceneFlags[1] + mn.sceneFlags[2] + mn.sceneFlags[3] + mn.sceneFlags[4], 0);
+  EXPECT_EQ(mn.elem->screen, sMENU_MAIN_SCREEN);
+  // No joystick: the removal is logged once, on the first frame.
+  size_t at = log.Text().find("Joystick(s) removed!\n");
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(log.Text().find("Joystick(s) removed!\n", at + 1), std::string::npos);
+  EXPECT_EQ(mn.noJoystick, 1);
+}
+
+TEST_F(MenuFlow, TheQuitBoxOpensOnItsSquareClosesWithEscapeAndEndsTheProgramWithEnterAfterSavingTheCard) {
+  sMenu& mn = *menu;
+  Settle();
+  struct Case {
+    sF32 x, y;
+    bool opens;
+  } clicks[] = {{723, 31, true}, {742, 50, true}, {732, 40, true}, {722, 31, false},
+                {743, 40, false}, {730, 30, false}, {730, 51, false}};
+  for (const Case& c : clicks) {
+    Click(c.x, c.y);
+    EXPECT_EQ(mn.screenSubState == sMENU_QUIT_BOX, c.opens) << c.x << "," << c.y;
+    EXPECT_EQ(mn.elem->dialogOpen, c.opens ? 1 : 0);
+    mn.screenSubState = 0;
+    mn.elem->ResetInput();
+  }
+  // Not while a screen's own dialog runs, not with the keyboard as the input, not during a fade.
+  mn.screenSubState = 3;
+  Click(723, 31);
+  EXPECT_EQ(mn.screenSubState, 3);
+  mn.screenSubState = 0;
+  mn.elem->StartFade();
+  Click(723, 31);
+  EXPECT_EQ(mn.screenSubState, 0);
+  for (int i = 0; i < 60 && mn.elem->fading; i++) Frame();
+  mn.elem->mouseMode = 0, mn.elem->keyMode = 1;
+  Click(723, 31);
+  EXPECT_EQ(mn.screenSubState, 0);
+  mn.elem->mouseMode = 1, mn.elem->keyMode = 0;
+
+  // Escape answers with the back flag: the box closes, the screen goes on.
+  Click(730, 40);
+  ASSERT_EQ(mn.screenSubState, sMENU_QUIT_BOX);
+  Frame({sKEY_ESCAPE});
+  EXPECT_EQ(mn.screenSubState, 0);
+  EXPECT_EQ(mn.elem->dialogOpen, 0);
+  EXPECT_EQ(sTheMain.flowRequest, -1);
+  // Keys do not open it.
+  Frame({sKEY_ENTER});
+  EXPECT_EQ(mn.screenSubState, 0);
+  // Enter answers with the forward flag: the names go into the save data, the card is written, the program
+  // is asked to end.
+  mn.elem->mouseMode = 1, mn.elem->keyMode = 0;
+  mn.computerOpponents[5].SetName(u"Quill", u"Ashmore");
+  Click(730, 40);
+  ASSERT_EQ(mn.screenSubState, sMENU_QUIT_BOX);
+  EXPECT_FALSE(std::filesystem::exists("memcard.raw"));
+  Frame({sKEY_ENTER});
+  EXPECT_EQ(sTheMain.flowRequest, FLOW_EXIT);
+  EXPECT_TRUE(std::filesystem::exists("memcard.raw"));
+  EXPECT_EQ(std::u16string(save.names[5].Last), u"Ashmore");
+  sTheMain.flowRequest = -1;
+}
+
+TEST_F(MenuFlow, ScreensWithoutATickAndNumbersOutsideTheTableEndTheProgram) {
+  for (sInt screen : {1, 6, 9, 14, 48, 92, 119, 120, -1, 1000}) {
+    menu->currentScreen = menu->nextScreen = screen;
+    EXPECT_EXIT(Frame(), ::testing::ExitedWithCode(1), "unknown menuscreen!") << screen;
+  }
+  for (sInt screen : {0, 117, sMENU_MAIN_SCREEN}) {
+    menu->currentScreen = menu->nextScreen = screen;
+    Frame();
+    EXPECT_EQ(menu->currentScreen, screen);
+  }
+}
+
+TEST_F(MenuFlow, StepsCountTheTimersDownToZeroAndTurnTheFortyMillisecondCycle) {
+  sMenu& mn = *menu;
+  mn.menuTimer = 25;
+  mn.hoverTimer = 200;
+  mn.trainingTimer = 15;
+  mn.quizTimer = 100;
+  mn.quizTimerOn = 0;
+  mn.cycleTimer = 40;
+  mn.cyclePhase = 15;
+  for (int i = 0; i < 5; i++) mn.OnTick(0, 10);
+  EXPECT_EQ(mn.menuTimer, 0);
+  EXPECT_EQ(mn.hoverTimer, 150);
+  EXPECT_EQ(mn.trainingTimer, 0);
+  EXPECT_EQ(mn.quizTimer, 100);  // runs only while switched on
+  EXPECT_EQ(mn.cyclePhase, 0);   // one turn past 40 ms, wrapped after 15
+  mn.quizTimerOn = 1;
+  mn.menuTimer = -1;
+  for (int i = 0; i < 40; i++) mn.OnTick(0, 10);
+  EXPECT_EQ(mn.quizTimer, 0);
+  EXPECT_EQ(mn.menuTimer, -1);  // stopped
+  EXPECT_EQ(mn.cyclePhase, 10);
+}
+
+TEST_F(MenuFlow, LeavingTheMenuIsSafeTwiceAndWritesChangedCareerJumpersOverTheOwnJumpersOfTheirId) {
+  lark_test::LogCapture log;
+  sMenu& mn = *menu;
+  save.userJumpers.count = 2;
+  save.userJumpers.jumpers[0].SetDefaults();
+  save.userJumpers.jumpers[0].SetInt(ATTR_ID, 41);
+  save.userJumpers.jumpers[1].SetDefaults();
+  save.userJumpers.jumpers[1].SetInt(ATTR_ID, 42);
+  mn.careerJumperCount = 2;
+  for (sInt i = 0; i < 2; i++) {
+    mn.careerJumpers[i].SetDefaults();
+    mn.careerJumpers[i].SetInt(ATTR_ID, 41 + i);
+    mn.careerJumpers[i].SetName(u"Career", i ? u"Two" : u"One");
+  }
+  mn.careerJumpers[1].Changed = 1;
+  mn.initialised = 1;
+  mn.OnExit();
+  EXPECT_EQ(mn.elem, nullptr);
+  EXPECT_EQ(mn.initialised, 0);
+  EXPECT_EQ(std::u16string(save.userJumpers.jumpers[1].LastName), u"Two");
+  EXPECT_NE(std::u16string(save.userJumpers.jumpers[0].LastName), u"One");  // unchanged: not copied
+  // Once more, as the program's end does after the menu was left: nothing is left to free.
+  mn.OnExit();
+  EXPECT_EQ(gSleeps, (std::vector<sInt>{200, 200}));
+  const std::string& text = log.Text();
+  size_t first = text.find("Start Exit\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find("End Exit\n", first), std::string::npos);
+  EXPECT_NE(text.find("Start Exit\n", first + 1), std::string::npos);
+}
+
+// ---- construction from the data set ----
+
+struct MenuBuild : ::testing::Test {
+  lark_test::ScratchDir dir{"menu_build"};
+  std::filesystem::path previous = std::filesystem::current_path();
+  static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
+  static void TearDownTestSuite() { sClosePakFiles(); }
+  void SetUp() override {
+    std::filesystem::current_path(dir.Path());
+    LoadTexts();
+    sTheMain.saveData.Init();
+  }
+  void TearDown() override {
+    for (sLEAGUE& l : sLeagues) l.Free();
+    sCupOpponents = nullptr;
+    sTheMain.saveData.Clear();
+    FreeTexts();
+    std::filesystem::current_path(previous);
+  }
+  static std::string Names(int lines, const std::string& last) {
+    std::string s;
+    for (int i = 0; i < lines - 1; i++) s += "\"Fore" + std::to_string(i) + "\" \"Sur" + std::to_string(i) + "\"\n";
+    return s + last;
+  }
+};
+
+TEST_F(MenuBuild, TheMenuIsBuiltFromTheJumperFilesTheHillsAndAFreshSaveWithoutACard) {
+  lark_test::LogCapture log;
+  auto menu = std::make_unique<sMenu>(2);
+  EXPECT_NE(log.Text().find("Here!!\n"), std::string::npos);
+  EXPECT_EQ(menu->screenMode, 2);
+  EXPECT_EQ(menu->currentScreen, sMENU_MAIN_SCREEN);
+  EXPECT_EQ(menu->nextScreen, sMENU_MAIN_SCREEN);
+  EXPECT_EQ(menu->returnScreen, sMENU_MAIN_SCREEN);
+  EXPECT_EQ(menu->initialised, 0);
+  EXPECT_EQ(menu->elem, nullptr);
+  for (sInt i = 0; i < sDEFAULT_HUMAN_COUNT; i++) {
+    EXPECT_EQ(menu->defaultHumans[i].GetInt(ATTR_ID), 300 + i);
+    EXPECT_EQ(menu->defaultHumans[i].GetByte(ATTR_CAREER), 1);
+    EXPECT_EQ(menu->defaultHumans[i].Career, &menu->careerBlocks[10 + i]);
+  }
+  EXPECT_EQ(menu->computerOpponents[9].Career, &menu->careerBlocks[9]);
+  EXPECT_EQ(menu->computerOpponents[10].Career, nullptr);
+  EXPECT_EQ(menu->weatherJumper.Career, &menu->careerBlocks[17]);
+  EXPECT_EQ(menu->singleJumper.GetByte(ATTR_CAREER), 1);
+  EXPECT_EQ(menu->singleJumper.GetFloat(ATTR_HISTORY49, 19), 5.0f);
+  EXPECT_EQ(menu->singleJumper.GetFloat(ATTR_HISTORY51, 9), 10.0f);
+  EXPECT_NE(menu->computerOpponents[0].FirstName[0], 0);
+  EXPECT_GT(menu->hillInfo[0].kPoint, 0.0f);
+  EXPECT_EQ(sCupOpponents, menu->computerOpponents);
+}
+
+TEST_F(MenuBuild, ThePlayersNameFileRenamesTheOpponentsOrIsReportedAndIgnored) {
+  struct Case {
+    std::string text;
+    const char* logged;  // null: the names are taken
+  } cases[] = {
+      {Names(216, "\"Jorvin\" \"Tallweg\"\n"), nullptr},
+      {Names(216, "\"" + std::string(31, 'x') + "\" \"Tallweg\""), nullptr},
+      {Names(216, "\"" + std::string(32, 'x') + "\" \"Tallweg\""),
+       "Error reading 'Springernamen.txt' in line 216. Forename and surename must not exceed 31 characters each."},
+      {Names(215, ""), "Error reading 'Springernamen.txt' in line 215. There must be 216 lines."},
+      {Names(100, "Jorvin \"Tallweg\"\n") + Names(117, ""), "in line 100. There must be 216 lines."},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir.File("Springernamen.txt")) << c.text;
+    lark_test::LogCapture log;
+    auto menu = std::make_unique<sMenu>(1);
+    const std::string& text = log.Text();
+    EXPECT_NE(text.find("Springernamen.txt detected -> loading user-defined names:"), std::string::npos);
+    if (!c.logged) {
+      EXPECT_EQ(std::u16string(menu->computerOpponents[0].FirstName), u"Fore0");
+      EXPECT_NE(text.find("Fore0 Sur0\n"), std::string::npos);
+      EXPECT_EQ(std::u16string(sTheMain.saveData.names[0].Last), u"Sur0");
+    } else {
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+      EXPECT_NE(std::u16string(menu->computerOpponents[0].FirstName), u"Fore0");
+    }
+    for (sLEAGUE& l : sLeagues) l.Free();
+  }
+}
+
+}  // namespace
