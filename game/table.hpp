@@ -1,10 +1,87 @@
-// Record tables: short ranked lists of record entries kept in the save data (quiz highscores, hill records).
+// The on-screen table (a grid of text cells with its frame, described again every frame) and the record
+// tables: short ranked lists of record entries kept in the save data (quiz highscores, hill records).
 #pragma once
 
 #include "base/_object.hpp"
 #include "game/skijumper.hpp"
 
-class sTable;
+class mFont;
+class sSpriteHandler;
+
+constexpr sInt sTABLE_COLUMNS = 40;  // columns must stay below this
+
+// Immediate mode: Init, (SetRowHeight, SetHeaderHeight), SetRect, (SetColumnWidth, SetAlpha), cells, header
+// and highlights in any order, DrawFrame last. DrawFrame sends the queued sprites and resets the table.
+// Coordinates are units of the 800 x 600 virtual screen.
+class sTable {
+ public:
+  // Materials of the table sprite set.
+  enum { MatTiles = 0, MatBackground = 1, MatBorder = 2, MatBar = 3, MatSeparator = 4, MatStripe = 5,
+         MatHighlight = 6, MatCount = 7 };
+
+  // Copies the application's table sprite set (none: a batcher without materials).
+  sTable();
+  ~sTable();
+  sTable(const sTable&) = delete;
+  sTable& operator=(const sTable&) = delete;
+
+  void Reset();
+  void Init(mFont* font, sInt rows, sInt columns, const sChar* name = nullptr, sInt layer = 0);
+  void SetRect(sF32 x0, sF32 y0, sF32 x1, sF32 y1);
+  void Layout();
+  void SetColumnWidth(sInt column, sF32 w);
+  void SetRowHeight(sF32 h);
+  void SetHeaderHeight(sF32 h);
+  void SetAlpha(sF32 a);
+  // The colour with its alpha byte times factor (nearest, ties to even).
+  static sU32 ScaleAlpha(sU32 colour, sF32 factor);
+
+  // align 0 left, 1 centred, 2 right.
+  void DrawCell(const sChar16* text, sInt row, sInt column, sInt align, sU32 colour, sU32 shadowColour,
+                sInt shadowDepth, sF32 yOffset = 0.0f, sBool noShorten = 0);
+  void DrawCellScaled(const sChar16* text, sInt row, sInt column, sInt align, sU32 colour, sF32 unusedA,
+                      sF32 unusedB, sF32 yOffset, sBool noShorten, sU32 secondColour);
+  void DrawHeader(const sChar16* text, sInt align, mFont* font, sU32 colour, sU32 shadowColour, sInt shadowDepth);
+  void HighlightRow(sInt row, sU32 colour);
+  void HighlightRowAlt(sInt row, sU32 colour);
+  sBool IsInRow(sInt row, sF32 px, sF32 py) const;
+  // The row under the point (highlighted), or -1.
+  sInt HitRow(sF32 px, sF32 py);
+  void DrawTile(sInt format, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sU32 colour);
+  void DrawFrame(sU32 tileColour, sU32 backgroundColour);
+  // DrawFrame's sprites (background, border, stripes, separators) without the flush and the reset.
+  void QueueFrame(sU32 tileColour, sU32 backgroundColour);
+
+  // Where a cell's text goes: position, characters drawn (-1 all) and the draw depth. False for an unknown
+  // alignment.
+  struct CellPlace {
+    sF32 x, y, z;
+    sInt count;
+  };
+  sBool PlaceCell(const sChar16* text, sInt row, sInt column, sInt align, sF32 yOffset, sBool noShorten,
+                  sF32 rightMargin, CellPlace* out);
+  sF32 ColumnSum() const;
+
+  sSpriteHandler* sprites = nullptr;
+  mFont* font = nullptr;
+  sInt rows = -1;
+  sInt columns = -1;
+  sF32 rowHeight = 0.0f;
+  sF32 headerHeight = 0.0f;
+  sF32 columnWidth[sTABLE_COLUMNS] = {};
+  sU8 columnFixed[sTABLE_COLUMNS] = {};
+  sU8 rowHeightFixed = 0;
+  sU8 headerHeightFixed = 0;
+  sChar16 name[sTABLE_COLUMNS + 1] = {};
+  sF32 x = 0.0f, y = 0.0f;
+  sF32 width = 0.0f, height = 0.0f;
+  sF32 alpha = 1.0f;
+
+ private:
+  void Quad(sInt material, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sU32 colour, sF32 u0, sF32 v0, sF32 u1, sF32 v1);
+  void Shadowed(sInt call, sF32 tx, sF32 ty, const sChar16* text, sInt count, sF32 z, sU32 colour,
+                sU32 shadowColour, sInt shadowDepth, mFont* with);
+};
 
 constexpr sInt sRECORD_INT = 1;       // integer record (quiz)
 constexpr sInt sRECORD_DISTANCE = 2;  // result record ranked by distance

@@ -75,31 +75,50 @@ Bytes MakeMainSprites() {
   return SheetOf(std::move(pictures), 4096);
 }
 
+// A frame drawn over a square sheet in quarters: corners in the corner quarters, edges in the middle halves.
+// d is the distance from the sheet's outer edge toward the inside (0 at the rim), measured round the corners.
+static float FrameDistance(float x, float y, float size) {
+  const float q = size * 0.25f, r = q;
+  float cx = std::fmin(std::fmax(x, r), size - r), cy = std::fmin(std::fmax(y, r), size - r);
+  float inside = std::fmin(std::fmin(x, size - x), std::fmin(y, size - y));
+  if ((x < q || x > size - q) && (y < q || y > size - q))
+    return r - std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+  return inside;
+}
+
 Bytes MakeTableSprites() {
   ObjectBroker broker;
   std::vector<SpritePicture> pictures;
-  // 0: a table row, light with a fine line at its foot.
-  pictures.push_back(Sprite(Paint(64, 32, [](float, float y) {
-    float line = y > 30.0f ? 0.5f : 0.0f;
-    return Argb{0.8f, 0.93f - line, 0.95f - line, 1.0f - line * 0.6f};
+  // 0: small tiles: a rounded light panel in quarters.
+  pictures.push_back(Sprite(Paint(32, 32, [](float x, float y) {
+    float d = FrameDistance(x, y, 32.0f);
+    return Argb{Clamp01(d), 0.92f, 0.95f, 1.0f};
   })));
-  // 1: the table's background: a deep blue gradient.
+  // 1: the background: white, the table's vertex colours shade it; a soft sheen at the top.
   pictures.push_back(Sprite(Paint(64, 64, [](float, float y) {
     float t = y / 64.0f;
-    return Argb{0.85f, 0.06f + 0.08f * t, 0.14f + 0.12f * t, 0.3f + 0.2f * t};
+    return Argb{1, 1.0f - 0.1f * t, 1.0f - 0.1f * t, 1.0f - 0.05f * t};
   })));
-  // 2: the header bar: orange with a gloss.
-  pictures.push_back(Sprite(Paint(64, 32, [](float, float y) {
-    float gloss = y < 14.0f ? 0.12f : 0.0f;
-    return Argb{1, 0.93f + gloss * 0.5f, 0.40f + gloss, 0.14f + gloss};
-  })));
-  // 3: a frame corner (a quarter of a rounded frame).
+  // 2: border corners and edges: a bright rim with a soft glow inside, rounded at the corners.
   pictures.push_back(Sprite(Paint(32, 32, [](float x, float y) {
-    float d = std::sqrt((x - 32) * (x - 32) + (y - 32) * (y - 32));
-    return Argb{Clamp01(1.5f - std::fabs(d - 26.0f)), 1, 1, 1};
+    float d = FrameDistance(x, y, 32.0f);
+    float rim = Clamp01(1.6f - std::fabs(d - 3.0f));
+    float glow = d > 3.0f ? 0.35f * Clamp01(1.0f - (d - 3.0f) / 5.0f) : 0.0f;
+    return Argb{Clamp01(rim + glow), 1, 1, 1};
   })));
-  // 4: a frame edge.
-  pictures.push_back(Sprite(Paint(32, 32, [](float, float y) { return Argb{Clamp01(1.5f - std::fabs(y - 6.0f)), 1, 1, 1}; })));
+  // 3: the three-part bar: rounded caps left and right, a glossy middle.
+  pictures.push_back(Sprite(Paint(32, 32, [](float x, float y) {
+    float cx = std::fmin(std::fmax(x, 8.0f), 24.0f);
+    float d = std::sqrt((x - cx) * (x - cx) * 0.25f + 0.0f) + std::fabs(y - 16.0f) / 16.0f * 8.0f;
+    float gloss = y < 14.0f ? 0.15f : 0.0f;
+    return Argb{Clamp01(8.5f - d), Clamp01(0.85f + gloss), Clamp01(0.9f + gloss), 1.0f};
+  })));
+  // 4: the column separator: a thin vertical line fading at both ends.
+  pictures.push_back(Sprite(Paint(8, 32, [](float x, float y) {
+    float across = Clamp01(1.5f - std::fabs(x - 4.0f));
+    float along = Clamp01(std::fmin(y, 32.0f - y) / 6.0f);
+    return Argb{0.7f * across * along, 1, 1, 1};
+  })));
   // 5 and 6: plain white (the table makes them untextured).
   pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));
   pictures.push_back(Sprite(Paint(8, 8, [](float, float) { return Argb{1, 1, 1, 1}; })));

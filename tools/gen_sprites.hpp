@@ -1,6 +1,6 @@
 // Generator of the application object's sprite sets: the main sprite set "gfx/mainsprite_pch.fin" (cursor,
 // white, frame, the loading bar's empty and full segments) and the table sprite set
-// "gfx/menu/tablesprite_pch.fin" (rows, background, header, frame corner and edge, two plain materials).
+// "gfx/menu/tablesprite_pch.fin" (small tiles, background, border, bar, column separator, two plain materials).
 #pragma once
 
 #include "tools/pakfile.hpp"

@@ -25,6 +25,7 @@
 #include "game/text.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/sprite_classes.hpp"
 
 namespace {
 
@@ -407,10 +408,8 @@ struct ToolkitWithSprites : Toolkit {
   static void TearDownTestSuite() { sClosePakFiles(); }
   void SetUp() override {
     // The binding also loads the preview jumper (a bone painter).
-    for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
-                       static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                       static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
-      scope.AddClass(p);
+    lark_test::AddSpriteClasses(scope);
+    scope.AddClass(new sBonePainter);
     sTheMain.LoadFonts();
     LoadTexts();
     SetTextLanguage(1);
