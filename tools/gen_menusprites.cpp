@@ -484,6 +484,11 @@ SpritePicture Picture(sBitmap* b) {
 
 }  // namespace
 
+Argb NationFlagColour(int nation, float u, float v) {
+  Rgb c = FlagColour(nation, u, v);
+  return {1, c.r, c.g, c.b};
+}
+
 Bytes MakeMenuSprites(const std::vector<HillSpec>& hills) {
   ObjectBroker broker;
   std::vector<sBitmap*> s(479, nullptr);

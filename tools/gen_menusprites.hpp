@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "tools/gen_hills.hpp"
+#include "tools/paint.hpp"
 #include "tools/pakfile.hpp"
 
 namespace larkdata {
 
 class DataSet;
 
+// The opaque colour of nation 1-17's flag at (u, v) in 0..1 (grey for other nations).
+Argb NationFlagColour(int nation, float u, float v);
 Bytes MakeMenuSprites(const std::vector<HillSpec>& hills);
 void MenuSprites(DataSet& ds);
 

@@ -9,6 +9,7 @@
 #include "tools/gen_gameobjects.hpp"
 #include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
+#include "tools/gen_cockpit.hpp"
 #include "tools/gen_menuscene.hpp"
 #include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
@@ -47,6 +48,7 @@ const std::vector<Generator>& Generators() {
       {"gameobjects", GameObjectFiles},
       {"shop", ShopFiles, ShopSources()},
       {"sprites", MainSprites},
+      {"cockpitsprites", CockpitSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"menuscene", MenuScene},
       {"effectsprites", EffectSprites},

@@ -97,8 +97,11 @@ sBool sParseBMP(const sU8* data, sInt size, const sChar* name, sBitmap* bitmap) 
   } else if (dataOffset != expected) {
     sLog("strange bitmap format: %s\n", name);
   }
-  if (bits < 1 || bits > 24 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
-    sFatal("sLoadBMP() unknown depth in file %s", name);
+  // A depth this reader does not know is the file's fault, not the program's: refused like any other.
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) {
+    sLog("sLoadBMP() unknown depth %d in file %s\n", bits, name);
+    return false;
+  }
 
   // A negative height marks rows stored from the top down.
   sBool topDown = height < 0;

@@ -359,8 +359,8 @@ sTexture* sSkiJumper::SpriteTexture(const sChar16* name) {
   sFatal("%s: sprite \"%s\" is not in gfx/shopsprite.txt\n", FileName, want);
 }
 
-// A user's picture from the faces folder: a bitmap file whose colour depth the reader knows (others would
-// end the program) that loads as 32-bit pixels.
+// A user's picture from the faces folder: a bitmap file that loads as 32-bit pixels. A depth the reader
+// does not know is named in the log before the reader refuses the file.
 static sBool LoadFacePicture(sBitmap* picture, const sChar* path) {
   sInt size = 0;
   sU8* data = sLoadFile(path, &size);

@@ -1,6 +1,6 @@
 // libFuzzer target: the image files (.bmp, .pic, .scl) as sLoadBitmap reads them from disk.
 //
-// The first byte picks the file type; the rest is the file.
+// The first byte picks the file type; the rest is the file. A .bmp must be refused without a fatal error.
 // fuzz-options: -max_len=65536
 #include <string>
 #include <vector>
@@ -66,11 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   Broker();
   const std::string path = "$" + lark_fuzz::WriteTemp(data + 1, size - 1, kTypes[data[0] % 3]);
-  lark_fuzz::Refusable([&] {
-    sBitmap* bitmap = new sBitmap;
-    lark_fuzz::Refusable([&] { sLoadBitmap(bitmap, path.c_str()); });
-    bitmap->Release();
-  });
+  if (data[0] % 3 == 0) {
+    // A .bmp is a user's file: the reader refuses it, a fatal here is a fault.
+    sBitmap bitmap;
+    sLoadBitmap(&bitmap, path.c_str());
+  } else {
+    lark_fuzz::Refusable([&] {
+      sBitmap* bitmap = new sBitmap;
+      lark_fuzz::Refusable([&] { sLoadBitmap(bitmap, path.c_str()); });
+      bitmap->Release();
+    });
+  }
   sStream empty;
   sTheBroker->Load(empty);  // empties the save table a refused load left behind
   return 0;

@@ -210,13 +210,61 @@ TEST(BmpLoad, TruncatedOrLyingHeadersAreRejected) {
   EXPECT_NE(log.Text().find("bad size 32768 x 17000"), std::string::npos) << log.Text();
 }
 
-TEST(BmpLoadDeathTest, UnknownDepthIsFatal) {
+// A damaged or unknown file is the user's, not the program's fault: each is refused with its reason in the
+// log, and the bitmap the caller passed keeps what it held.
+TEST(BmpLoad, DamagedFilesAreRefusedWithTheirReason) {
   BmpSpec s;
-  s.bits = 16;
   s.width = 2;
-  Bytes file = MakeBmp(s, {{0, 0, 0, 0}});
+  const Bytes good = MakeBmp(s, {{1, 2, 3, 4, 5, 6, 0, 0}});
+  auto patch = [&](size_t at, sU32 v, int bytes) {
+    Bytes b = good;
+    for (int i = 0; i < bytes; i++) b[at + size_t(i)] = sU8(v >> (8 * i));
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"no depth", patch(28, 0, 2), "unknown depth 0 in file t.bmp"},
+      {"2 bits", patch(28, 2, 2), "unknown depth 2 in file t.bmp"},
+      {"16 bits", patch(28, 16, 2), "unknown depth 16 in file t.bmp"},
+      {"32 bits", patch(28, 32, 2), "unknown depth 32 in file t.bmp"},
+      {"65535 bits", patch(28, 0xFFFF, 2), "unknown depth 65535 in file t.bmp"},
+      {"run-length", patch(30, 1, 4), "compression 1"},
+      {"bit fields", patch(30, 3, 4), "compression 3"},
+      {"cut in the info header", Bytes(good.begin(), good.begin() + 53), "file too short"},
+      {"core header", patch(14, 12, 4), "bad header size 12"},
+      {"header past the end", patch(14, 0xFFFFFFFF, 4), "bad header size"},
+      {"huge area", patch(18, 0x10000, 4), "bad size 65536 x 1"},
+      {"cut in the pixels", Bytes(good.begin(), good.end() - 3), "pixel data outside the file"},
+      {"offset past the end", patch(10, 0xFFFFFFFF, 4), "pixel data outside the file"},
+      {"palette past the end", patch(28, 8, 2), "palette outside the file"},
+  };
+  for (const Case& c : cases) {
+    lark_test::LogCapture log;
+    sBitmap bm;
+    bm.Create(sBF_RGB565, 4, 4, 1);
+    EXPECT_FALSE(Parse(c.file, &bm)) << c.what;
+    EXPECT_NE(log.Text().find(c.reason), std::string::npos) << c.what << ": " << log.Text();
+    EXPECT_EQ(bm.Format, sBF_RGB565) << c.what;
+    EXPECT_EQ(bm.Width, 4) << c.what;
+  }
   sBitmap bm;
-  EXPECT_EXIT(Parse(file, &bm), testing::ExitedWithCode(1), "sLoadBMP\\(\\) unknown depth in file t.bmp");
+  EXPECT_TRUE(Parse(good, &bm));
+}
+
+// The same refusal through the file: sLoadBitmap returns false and the program goes on.
+TEST(BmpLoad, AnUnknownDepthOnDiskIsRefused) {
+  lark_test::ScratchDir dir("bmpdepth");
+  BmpSpec s;
+  s.bits = 32;
+  s.width = 2;
+  WriteFile(dir.File("deep.bmp"), MakeBmp(s, {{1, 2, 3, 4, 5, 6, 7, 8}}));
+  lark_test::LogCapture log;
+  sBitmap bm;
+  EXPECT_FALSE(sLoadBitmap(&bm, Disk(dir.File("deep.bmp")).c_str()));
+  EXPECT_NE(log.Text().find("unknown depth 32"), std::string::npos) << log.Text();
 }
 
 // ---- .bmp writing ----
