@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game/ligasys.hpp"
+#include "game/physic.hpp"
 
 namespace larkdata {
 namespace {
@@ -155,61 +156,187 @@ float HillNoise(float x, float z, unsigned seed) {
   return a + (b - a) * sv;
 }
 
+namespace {
+
+// The physics reads a profile angle through its fixed-point arc tangent, 1/10500 per unit.
+constexpr float kFixAngle = 65536.0f / 10500.0f / (2 * kPi);
+
+// The jump the hills are fitted to: a good jumper (every skill 60, 175 cm, 80 kg, new equipment, in form)
+// with a clean take-off and no wind, skis open in the air; these are the jump values the physics gives such
+// a jumper on the bar, its draws taken at their middle.
+struct FitJumper {
+  float glide = 0.992f;         // in-run glide
+  float inrunSkill = 0.16032f;  // in-run skill
+  float power = 0.8345f;        // take-off power after a clean take-off
+  float lift = 0.0027978f;      // lift skill x 0.005 x flight skill + 0.002
+  float aero = 0.21348f;        // aero quality
+};
+
+const sHillTuning& TuningOf(const std::string& name) {
+  for (int i = 0; i < sHILL_NAMES && i < sHILL_COUNT; i++)
+    if (name == sHillNames[i]) return sHillTuningTable[i];
+  return sHillTuningTable[22];
+}
+
+// Speed at the edge (metres per tick) of the fit jumper setting off at arc length u0 up an in-run whose
+// angle at arc length u before the edge is th(u), ticked as the physics ticks the in-run.
+template <class Angle>
+float EdgeSpeed(const Angle& th, float u0, const sHillTuning& t, const FitJumper& j) {
+  const float keep = t.InrunFriction + j.inrunSkill * 0.0005f;
+  float v = 0, u = u0;
+  for (int n = 0; u > 0 && n < 100000; n++) {
+    v = (v + th(u) * kFixAngle * -t.SlopeGain * j.glide) * keep;
+    u -= v;
+  }
+  return v;
+}
+
+// A ground polyline from x0 on, 0.125 m apart, with its arc length: the flown distance under a point.
+struct GroundArc {
+  float x0 = 0.3f, dx = 0.125f;
+  std::vector<float> y, arc;
+  float Distance(float x) const {
+    if (arc.empty()) return 1.2f * std::max(x - x0, 0.0f);
+    float f = (x - x0) / dx;
+    if (f <= 0) return 0;
+    size_t i = size_t(f);
+    if (i + 1 >= arc.size()) return arc.back() + 1.3f * (x - x0 - dx * float(arc.size() - 1));
+    return arc[i] + (arc[i + 1] - arc[i]) * (f - float(i));
+  }
+};
+
+// The fit jumper's flight from the edge, one point per 10 ms tick, ticked as the physics ticks the flight;
+// the lift reads the flown distance from `ground`.
+std::vector<HillPoint> FitFlight(float v, float angle, float k, const sHillTuning& t, const FitJumper& j,
+                                 const GroundArc& ground, float until) {
+  std::vector<HillPoint> path;
+  float x = 0, y = 0, vx = v * std::cos(angle * kFixAngle), vy = -v * std::sin(angle * kFixAngle);
+  const float m = t.FlightDamping - (1 - j.aero) * 0.0001f;
+  for (int ms = 0; ms < 30000; ms += 10) {
+    if (ms < 300) vy += j.power * 0.00012f, y += j.power * 0.012f;
+    if (ms < 2000) y += (1 - std::sin(float(ms) * 0.0005f * kPi / 2)) * 0.04f;
+    float d = ground.Distance(x);
+    vy += j.lift * Clamp((0.002f - k * 0.000002f) * (d - k * 0.25f), 0, 0.15f);
+    vy += t.Gravity;
+    vx *= m, vy *= m;
+    x += vx, y += vy;
+    path.push_back({x, y, 0});
+    if (d > until) break;
+  }
+  return path;
+}
+
+float PathY(const std::vector<HillPoint>& path, float x) {
+  if (x <= path.front().x) return path.front().y + (x - path.front().x) * (path[1].y - path[0].y) / (path[1].x - path[0].x);
+  size_t lo = 0, hi = path.size() - 1;
+  while (hi - lo > 1) {
+    size_t mid = (lo + hi) / 2;
+    (path[mid].x <= x ? lo : hi) = mid;
+  }
+  float f = (x - path[lo].x) / (path[hi].x - path[lo].x);
+  return path[lo].y + (path[hi].y - path[lo].y) * f;
+}
+
+}  // namespace
+
 HillShape MakeHillShape(const HillSpec& h) {
   HillShape s;
+  const FitJumper jumper;
+  const sHillTuning& tuning = TuningOf(h.name);
   const float k = h.k, hs = std::max(h.size, h.k * 1.05f);
   const float v0 = h.speed / 3.6f;
-  // landing slope angle at K, table and in-run angles
-  const float beta = (34.5f + 1.5f * Clamp((k - 90) / 135, 0, 1)) * kDeg;
-  const float alpha = 10.5f * kDeg, gamma = 35.0f * kDeg, knoll = 4.0f * kDeg;
+  // table and in-run angles
+  const float alpha = 10.5f * kDeg, gamma = 35.0f * kDeg;
   const float table = 0.25f * v0, curve = 0.14f * h.inrun;
   const float under = 0.025f * k;  // table edge above the knoll
   s.tableLength = table;
-  s.edgeDrop = under;
   s.tableAngle = alpha;
-  s.landingAngle = beta;
   const float ds = 0.125f;
 
-  // in-run, walked back from the edge
+  // in-run: the start lies where the jumper reaches the hill's take-off speed at the edge
+  auto inrunAngle = [&](float u) { return u < table ? alpha : alpha + (gamma - alpha) * Smooth((u - table) / curve); };
+  const float target = h.speed / 360.0f;
+  float lo = 0.5f, hi = 4 * h.inrun + 100;
+  for (int i = 0; i < 40; i++) {
+    float mid = 0.5f * (lo + hi);
+    (EdgeSpeed(inrunAngle, mid, tuning, jumper) < target ? lo : hi) = mid;
+  }
+  const float start = 0.5f * (lo + hi), length = std::max(h.inrun, start + 0.04f * h.inrun);
   std::vector<HillPoint> inrun;
   float x = 0, y = 0;
-  for (float u = 0; u <= h.inrun + 1e-3f; u += ds) {
+  s.startX = 0;
+  for (float u = 0; u <= length + 1e-3f; u += ds) {
     int step = int(std::lround(u / ds));
     if (step % 16 == 0) inrun.push_back({x, y, 1.3f});
-    float th = u < table ? alpha : alpha + (gamma - alpha) * Smooth((u - table) / curve);
+    float th = inrunAngle(u);
+    if (u <= start && start < u + ds) s.startX = x - std::cos(th) * (start - u);
     x -= std::cos(th) * ds;
     y += std::sin(th) * ds;
   }
-  s.startX = inrun.back().x + 0.04f * h.inrun;
   for (size_t i = inrun.size(); i-- > 0;) s.profile.push_back(inrun[i]);
 
-  // landing hill by arc length from the foot of the edge
-  const float sp = 0.6f * k, sl = hs, trans = 0.45f * k, flat = 0.4f * k + 40, counter = 20;
-  const float betaL = beta - 4.5f * kDeg;
+  // knoll and landing slope: under the fit jump's path, a few metres below it in the middle of the flight
+  // and meeting it 13 % beyond the K point (closing the skis near the ground ends a jump about that much
+  // earlier)
+  const float aim = 1.13f * k, rise = 0.05f * k;
+  GroundArc ground;
+  float xAim = 0;
+  for (int pass = 0; pass < 4; pass++) {
+    std::vector<HillPoint> path = FitFlight(target, alpha, k, tuning, jumper, ground, aim + 2);
+    xAim = path.back().x;
+    for (size_t i = 1; i < path.size(); i++) {
+      if (ground.Distance(path[i].x) >= aim) {
+        float d0 = ground.Distance(path[i - 1].x), d1 = ground.Distance(path[i].x);
+        xAim = path[i - 1].x + (path[i].x - path[i - 1].x) * (aim - d0) / std::max(d1 - d0, 1e-6f);
+        break;
+      }
+    }
+    GroundArc next;
+    for (float gx = next.x0; gx <= xAim + 1e-4f; gx += next.dx) {
+      float u = gx / xAim;
+      next.y.push_back(PathY(path, gx) - (1 - u) * (under + rise * u));
+      float a = next.arc.empty() ? 0 : next.arc.back() + std::hypot(next.dx, next.y[next.y.size() - 1] - next.y[next.y.size() - 2]);
+      next.arc.push_back(a);
+    }
+    ground = next;
+  }
+  // the landing slope's angle by arc length, from the fitted ground
+  std::vector<float> fitAngle;
+  for (size_t i = 0; i + 1 < ground.y.size(); i++) fitAngle.push_back(std::atan2(ground.y[i] - ground.y[i + 1], ground.dx));
+  const float fitEnd = ground.arc.back();
+  size_t seg = 0;
+  auto angleAt = [&](float u) {
+    while (seg + 1 < fitAngle.size() && ground.arc[seg + 1] <= u) seg++;
+    return fitAngle[seg];
+  };
+  const float thAim = fitAngle.back();
+
+  // then flattening by 4.5 degrees to the hill size, the transition, the outrun and its counter slope
+  const float sl = std::max(hs, fitEnd + 5), trans = 0.45f * k, flat = 0.4f * k + 40, counter = 20;
+  const float thHs = thAim - 4.5f * kDeg;
   const float widthK = 6 + 0.08f * k, widthOut = 12 + 0.1f * k;
-  x = 0.3f, y = -under;
+  x = ground.x0, y = ground.y.front();
+  s.edgeDrop = -y;
   s.marks.push_back({-1, 0, 0});
   float end = sl + trans + flat + counter;
   for (float u = 0; u <= end + 1e-3f; u += ds) {
     int step = int(std::lround(u / ds));
     float th, w;
-    if (u < sp) {
-      th = knoll + (beta - knoll) * Smooth(u / sp);
-      w = 3 + (widthK - 3) * Smooth(u / k);
-    } else if (u < k) {
-      th = beta;
+    if (u < fitEnd) {
+      th = angleAt(u);
       w = 3 + (widthK - 3) * Smooth(u / k);
     } else if (u < sl) {
-      th = beta + (betaL - beta) * (u - k) / (sl - k);
-      w = widthK + (widthOut - widthK) * Smooth((u - k) / (sl + trans - k));
+      th = thAim + (thHs - thAim) * (u - fitEnd) / (sl - fitEnd);
+      w = u < k ? 3 + (widthK - 3) * Smooth(u / k) : widthK + (widthOut - widthK) * Smooth((u - k) / (sl + trans - k));
     } else if (u < sl + trans) {
-      th = betaL * (1 - Smooth((u - sl) / trans));
+      th = thHs * (1 - Smooth((u - sl) / trans));
       w = widthK + (widthOut - widthK) * Smooth((u - k) / (sl + trans - k));
     } else if (u < sl + trans + flat) {
       th = 0, w = widthOut;
     } else {
       th = -4.0f * kDeg * Smooth((u - sl - trans - flat) / 6), w = widthOut;
     }
+    if (std::fabs(u - k) < ds / 2) s.landingAngle = th;
     if (u >= sl + trans && s.outrunX == 0) s.outrunX = x, s.floorY = y;
     if (step % 8 == 0) s.marks.push_back({step == 0 ? 0.0001f : x, y, 0});
     if (step % 16 == 0) s.profile.push_back({x, y, w});

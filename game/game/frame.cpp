@@ -15,6 +15,7 @@
 #include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
+#include "game/skijumper.hpp"
 #include "game/sound.hpp"
 
 namespace {
@@ -182,6 +183,24 @@ void DrawHelicopter(sGame& g) {
   }
 }
 
+// The jumper at the physics' transform, with the look's body and skis (the texture composition that dresses
+// the look joins with the application's).
+void DrawJumper(sGame& g) {
+  if (g.skipping || !g.currentLook || !g.currentLook->Model || !g.physic) return;
+  const sInt s = g.state;
+  if (s == STATE_PASSEND || s == STATE_RESULTS || s == STATE_CEREMONY || s == STATE_NETWAIT) return;
+  g.lookOwner = g.currentLook;
+  sView view = MakeView(g.physic->JumperRot(), g.physic->JumperPos());
+  g.currentLook->Model->LightSel = 0x80000005;
+  sSkiJumper::Pose pose;
+  pose.Time = g.physic->AnimWord(0);
+  pose.PosScale = 0.019f;
+  pose.SecondTime = g.physic->AnimWord(1);
+  const sBool full = g.viewInForce != 1;
+  g.currentLook->DrawBody(&view, pose, full, full, full, full);
+  g.currentLook->DrawSkis(&view, &view, 0);
+}
+
 sBool ExcludedForSkipButtons(sInt s) {
   return s == STATE_INTRO || s == STATE_PASSEND || s == STATE_RESULTS || s == STATE_CEREMONY || s == STATE_NETWAIT;
 }
@@ -256,7 +275,7 @@ void sGame::OnFrame() {
 
   level->DrawObjects(app.view, 0, IsCareerJumperTurn());
   StoreLightPresets(*this);
-  // The jumper, his skis and the podium figures are drawn by the jumper look.
+  DrawJumper(*this);
   if (ceremony && state == STATE_CEREMONY) {
     podiumPrepared = 0;
   }

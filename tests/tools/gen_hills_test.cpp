@@ -44,7 +44,7 @@ TEST(GenHills, DataSetHillsAnswerLikeTheirShape) {
     // a ski jump: K point well below the edge, the landing steepest near K, a flat outrun
     sF32 drop = -shape.At(h.k).y;
     EXPECT_GT(drop, 0.4f * h.k);
-    EXPECT_LT(drop, 0.6f * h.k);
+    EXPECT_LT(drop, 0.65f * h.k);
     EXPECT_NEAR(phys.GroundSlope({level->Profile[level->ProfileCount - 20].x, 0, 0}), 0.0f, 0.01f);
   }
   level->Release();
