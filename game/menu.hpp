@@ -131,6 +131,11 @@ class sMenu {
   void EmptyTick() {}
   // The main menu's tick (its screen draws nothing yet).
   void MainMenuTick();
+  // The single events' start screens 13 (quick competition) and 14 (jump start).
+  void QuickCompetitionEnter();
+  void QuickCompetitionTick();
+  void JumpStartEnter();
+  sConditions tourConditions;  // of the quick competition and the tournaments
 
   // The wait between switching the music off and closing its slot (tests put a recorder here).
   static void (*exitSleep)(sInt ms);

@@ -22,8 +22,8 @@ const sMenu::ScreenRow sMenu::screenTable[sMENU_SCREEN_COUNT] = {
     FATAL,  // 10: memory-card check (career entry)
     FATAL,  // 11: memory-card load
     FATAL,  // 12: memory-card save
-    FATAL,  // 13: quick competition on a random hill
-    FATAL,  // 14: jump start: one jump on a fixed hill
+    {&sMenu::QuickCompetitionEnter, &sMenu::QuickCompetitionTick, nullptr},  // 13: quick competition
+    {&sMenu::JumpStartEnter, nullptr, nullptr},  // 14: jump start (its enter leaves the screen at once)
     FATAL,  // 15: start of the single event's jump
     FATAL,  // 16: hill pick
     FATAL,  // 17: jumper pick

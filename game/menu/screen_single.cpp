@@ -1,0 +1,38 @@
+// The start screens of the single events that need nothing but the set-up: the jump start and the quick
+// competition.
+#include "game/ligasys.hpp"
+#include "game/loadsave.hpp"
+#include "game/menu.hpp"
+#include "game/menu/singleevent.hpp"
+
+namespace {
+
+void LogDetail(const sOptions* options) {
+  if (!options) return;
+  sLog("TreeAmount: %f\n", sF64(options->rowWord2));
+  sLog("TreeAnim: %d\n", sInt(options->rowWord0));
+  sLog("VidMem: %d\n", sInt(options->rowWord1));
+}
+
+}  // namespace
+
+void sMenu::JumpStartEnter() {
+  sOptions* options = saveData ? &saveData->options : nullptr;
+  sSetupJumpStart(setup, options, defaultHumans[2]);
+  nextScreen = 4;
+  currentScreen = 0;
+  returnScreen = 14;
+  StartCompetition();
+  LogDetail(options);
+}
+
+void sMenu::QuickCompetitionEnter() {
+  sOptions* options = saveData ? &saveData->options : nullptr;
+  sLEAGUE* league = sLeagueOf(2);
+  sCUP* cup = league && league->cupCount > 0 ? league->cups[0] : nullptr;
+  sSetupQuickCompetition(setup, options, tourConditions, computerOpponents, cup, waxSorts);
+  currentScreen = nextScreen = returnScreen = 4;
+  StartCompetition();
+}
+
+void sMenu::QuickCompetitionTick() { setup.brokenOff = 0; }
