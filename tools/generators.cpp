@@ -3,6 +3,7 @@
 #include "tools/dataset.hpp"
 #include "tools/gen_figure.hpp"
 #include "tools/gen_career.hpp"
+#include "tools/gen_effectsprites.hpp"
 #include "tools/gen_fonts.hpp"
 #include "tools/gen_fx.hpp"
 #include "tools/gen_gameobjects.hpp"
@@ -51,6 +52,7 @@ const std::vector<Generator>& Generators() {
       {"cockpitsprites", CockpitSprites},
       {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"menuscene", MenuScene},
+      {"effectsprites", EffectSprites},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
       {"voices", CommentatorVoices, {"voice/de.txt", "voice/en.txt"}},

@@ -1,8 +1,8 @@
-// The session's module makers: the jump physics, the camera, and stand-ins of the modules not built yet (a
-// HUD and an effect object that do nothing). Each stand-in is replaced by the real module through
-// sGameModules.
+// The session's module makers: the jump physics, the camera, the effect object, and a stand-in of the HUD
+// (does nothing) until the real one replaces it through sGameModules.
 #include "base/_util.hpp"
 #include "game/camera.hpp"
+#include "game/effect.hpp"
 #include "game/game.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
@@ -19,13 +19,6 @@ class StandInCockpit : public sGameCockpit {
   void OpenMenu(sInt) override {}
 };
 
-class StandInEffect : public sGameEffect {
- public:
-  void ChangeState(sInt s) override {
-    if (s < 0 || s > 14) sFatal("Effect: unknown game state !");
-  }
-};
-
 }  // namespace
 
 sGameModuleMakers sGameStandInModules() {
@@ -33,6 +26,6 @@ sGameModuleMakers sGameStandInModules() {
       [](sGame& g, sGameSound* sound) -> sGamePhysic* { return new sPHYSIC(&g, sound); },
       sMakeCamera,
       [](sGame&, sGamePhysic*) -> sGameCockpit* { return new StandInCockpit; },
-      [](sGamePhysic*, sGame&, sGameCamera*) -> sGameEffect* { return new StandInEffect; },
+      sMakeEffect,
   };
 }

@@ -1,0 +1,147 @@
+// Reading and placing the start crew.
+#include "game/startcrew.hpp"
+
+#include <algorithm>
+
+#include "base/_object.hpp"
+#include "base/_tokenizer.hpp"
+#include "base/_util.hpp"
+
+namespace {
+
+enum { kFile = 100, kObject, kAnim, kSemicolon };
+constexpr sInt kFrameMs = 40;  // the file's times are frames of 25 per second
+
+[[noreturn]] void Wrong() { sFatal("error reading startcrew.txt"); }
+
+sInt Int(sTokenizer& tok) {
+  if (tok.Type != sTOK_INT) Wrong();
+  const sInt v = tok.IntValue;
+  tok.Next();
+  return v;
+}
+
+void EndOfRecord(sTokenizer& tok) {
+  if (tok.Type != kSemicolon) Wrong();
+  tok.Next();
+}
+
+}  // namespace
+
+sStartCrew::sStartCrew() { ResetMembers(); }
+
+void sStartCrew::ResetMembers() {
+  for (sCrewMember& m : members) {
+    m = sCrewMember();
+    m.rot.Identity();
+  }
+}
+
+void sStartCrew::ReleaseModels() {
+  for (sInt i = 0; i < modelCount; i++) {
+    if (models[i]) models[i]->Release();
+    models[i] = nullptr;
+  }
+  modelCount = 0;
+}
+
+sObject* sLoadCrewModel(const sChar* name, sBool summer) {
+  if (!sTheBroker) return nullptr;
+  sChar file[sTOK_TEXTMAX + 32];
+  sSPrintF(file, sizeof(file), "%s%s", name, summer ? "_pch_sommer.fin" : "_pch.fin");
+  return sTheBroker->LoadFile(file);
+}
+
+void sParseStartCrew(const sChar* text, sStartCrew& crew, sBool summer, sCrewModelLoader load) {
+  sTokenizer tok;
+  tok.SetKeywords(4, sTOKF_HASHCOMMENT | sTOKF_DOTIDENT);
+  tok.AddKeyword("file", kFile);
+  tok.AddKeyword("object", kObject);
+  tok.AddKeyword("anim", kAnim);
+  tok.AddKeyword(";", kSemicolon);
+  tok.SetText(text);
+  tok.Next();
+  while (tok.Type != sTOK_END) {
+    switch (tok.Type) {
+      case kFile: {
+        tok.Next();
+        if (tok.Type != sTOK_STRING && tok.Type != sTOK_IDENT) Wrong();
+        sVERIFY(crew.modelCount < sCREW_MODELS);
+        sObject* model = load(tok.Text, summer);
+        sVERIFY(model);
+        crew.models[crew.modelCount++] = model;
+        tok.Next();
+        break;
+      }
+      case kObject: {
+        tok.Next();
+        sVERIFY(crew.objectCount < sCREW_OBJECTS);
+        sCrewObject& o = crew.objects[crew.objectCount];
+        o.model = Int(tok);
+        o.variant = Int(tok);
+        crew.objectCount++;
+        break;
+      }
+      case kAnim: {
+        tok.Next();
+        sVERIFY(crew.animCount < sCREW_ANIMS);
+        Int(tok);  // a number the game does not use
+        const sInt object = Int(tok);
+        sVERIFY(object >= 0 && object < crew.objectCount);
+        sCrewAnim& a = crew.anims[crew.animCount];
+        a.model = crew.objects[object].model;
+        a.variant = crew.objects[object].variant;
+        a.chance = Int(tok);
+        a.start = Int(tok) * kFrameMs;
+        a.end = Int(tok) * kFrameMs;
+        crew.animCount++;
+        break;
+      }
+      default: Wrong();
+    }
+    EndOfRecord(tok);
+  }
+  tok.Reset();
+}
+
+void sPlaceStartCrew(sStartCrew& crew, const sVec3* spots0, sInt count0, const sVec3* spots1, sInt count1,
+                     const sVec3& start) {
+  struct Spot {
+    sVec3 pos;
+    sU8 kind;
+    sF32 key;
+  } spots[sCREW_SPOTS];
+  sVERIFY(count0 >= 0 && count1 >= 0 && count0 + count1 <= sCREW_SPOTS);
+  sInt n = 0;
+  for (sInt list = 0; list < 2; list++) {
+    const sVec3* points = list ? spots1 : spots0;
+    for (sInt i = 0; i < (list ? count1 : count0); i++) {
+      sVec3 d;
+      d.Sub(start, points[i]);
+      spots[n++] = {points[i], sU8(list), d.Length() + sRandomF(3.0f)};
+    }
+  }
+  std::stable_sort(spots, spots + n, [](const Spot& a, const Spot& b) { return a.key < b.key; });
+  crew.memberCount = std::min<sInt>(3 + sRandomN(3), n);
+  const sInt r = sRandomN(4);
+  const sVec3 up = {0, 1, 0};
+  for (sInt i = 0; i < crew.memberCount; i++) {
+    sCrewMember& m = crew.members[i];
+    // Variants come from the objects read; none read leaves variant 0.
+    m.variant = crew.objectCount ? crew.objects[(r + i) % crew.objectCount].variant : 0;
+    m.pos = spots[i].pos;
+    m.kind = spots[i].kind;
+    m.clock = m.end = 0;
+    sVec3 f;
+    f.Sub(start, m.pos);
+    f.Normalize();
+    sVec3 row0, row2;
+    row0.Cross(up, f);
+    row0.Normalize();
+    row2.Cross(row0, up);
+    row2.Normalize();
+    m.rot.SetRow(0, row0);
+    m.rot.SetRow(1, up);
+    m.rot.SetRow(2, row2);
+  }
+}
