@@ -1,5 +1,5 @@
-// Loading the largest hill: its level data and its scene model (the goal is well under 1 s for data, scene
-// and effect set).
+// Loading the largest hill: its level data, its scene model and its effect set (the goal is well under 1 s
+// for the three together).
 #include <benchmark/benchmark.h>
 
 #include "base/_bitmap.hpp"
@@ -8,6 +8,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "game/loadsave.hpp"
+#include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
 
 namespace {
@@ -43,5 +44,22 @@ void BM_SceneLargestHill(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sInt(file.size()));
 }
 BENCHMARK(BM_SceneLargestHill)->Unit(benchmark::kMillisecond);
+
+// Reading the largest hill's effect set (its trees and crowd places) from the object file.
+void BM_EffectSetLargestHill(benchmark::State& state) {
+  larkdata::HillSpec h{"planica_t_225", 215, 225, 156.8f, 103.8f, larkdata::HillSetting::Day};
+  larkdata::Bytes file = larkdata::HillEffectSet(h);
+  sBroker* broker = new sBroker;
+  broker->AddClass(new sFxSet);
+  for (auto _ : state) {
+    sStream s(static_cast<void*>(file.data()), sInt(file.size()));
+    sObject* set = broker->Load(s);
+    if (!set) state.SkipWithError("the effect set did not load");
+    else set->Release();
+  }
+  delete broker;
+  state.SetBytesProcessed(state.iterations() * sInt(file.size()));
+}
+BENCHMARK(BM_EffectSetLargestHill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
