@@ -563,15 +563,7 @@ Bytes BuildFigureFile(const FigureSpec& spec) {
   }
   p->SetAnimation(frames, channels, values.data(), scale);
 
-  Bytes file;
-  try {
-    file = SaveObjectFile(p);
-  } catch (...) {
-    p->Release();
-    throw;
-  }
-  p->Release();
-  return file;
+  return SaveObjectFileAndRelease(p);
 }
 
 std::string BuildFigureScript(const FigureSpec& spec) {

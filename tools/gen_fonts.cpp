@@ -174,15 +174,7 @@ Bytes MakeBitmapFont(const FontStyle& style, const std::string& fontPath) {
   font->LineHeight = lineHeight;
   font->MetricUnit = kUnit;
   font->SetBlend(sBFB_ALPHA | sBFB_FILTERED, 0);
-  Bytes file;
-  try {
-    file = SaveObjectFile(font);
-  } catch (...) {
-    font->Release();
-    throw;
-  }
-  font->Release();
-  return file;
+  return SaveObjectFileAndRelease(font);
 }
 
 void Fonts(DataSet& ds) {

@@ -179,22 +179,9 @@ Bytes FxStaticTable(bool summer) {
       parts.push_back(part);
       boxes.push_back(box);
     }
-  sMatrix identity;
-  identity.Identity();
-  sPartTable* t = new sPartTable;
-  t->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
-  t->LightSel = 0x80000001;
-  for (sPart& p : parts) p.Geometry->Release();
+  sPartTable* t = NewPartTable(boxes, parts, 0x80000001);
   mat->Release();
-  Bytes file;
-  try {
-    file = SaveObjectFile(t);
-  } catch (...) {
-    t->Release();
-    throw;
-  }
-  t->Release();
-  return file;
+  return SaveObjectFileAndRelease(t);
 }
 
 Bytes FxSpriteSheet(bool summer) {

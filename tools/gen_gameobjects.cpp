@@ -363,21 +363,9 @@ Bytes GameObjects(bool summer) {
     parts.push_back(part);
     boxes.push_back(box);
   }
-  sMatrix identity;
-  identity.Identity();
-  sPartTable* t = new sPartTable;
-  t->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
-  for (sPart& p : parts) p.Geometry->Release(), p.Material->Release();
-  t->LightSel = 0x80000004;
-  Bytes file;
-  try {
-    file = SaveObjectFile(t);
-  } catch (...) {
-    t->Release();
-    throw;
-  }
-  t->Release();
-  return file;
+  sPartTable* t = NewPartTable(boxes, parts, 0x80000004);
+  for (sPart& p : parts) p.Material->Release();
+  return SaveObjectFileAndRelease(t);
 }
 
 }  // namespace

@@ -736,22 +736,9 @@ Bytes HillScene(const HillSpec& h) {
     parts.push_back(part);
     boxes.push_back(box);
   }
-  sMatrix identity;
-  identity.Identity();
-  sPartTable* t = new sPartTable;
-  t->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
-  for (sPart& p : parts) p.Geometry->Release();
-  t->LightSel = 0x80000001;  // light preset 1, the session's scene lights
+  sPartTable* t = NewPartTable(boxes, parts, 0x80000001);  // light preset 1, the session's scene lights
   for (const Layer& layer : layers) layer.mat->Release();
-  Bytes file;
-  try {
-    file = SaveObjectFile(t);
-  } catch (...) {
-    t->Release();
-    throw;
-  }
-  t->Release();
-  return file;
+  return SaveObjectFileAndRelease(t);
 }
 
 }  // namespace larkdata

@@ -231,22 +231,9 @@ Bytes MenuSceneFile() {
     parts.push_back(part);
     boxes.push_back(box);
   }
-  sMatrix identity;
-  identity.Identity();
-  sPartTable* table = new sPartTable;
-  table->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
-  for (sPart& p : parts) p.Geometry->Release();
+  sPartTable* table = NewPartTable(boxes, parts, 0x80000003);
   for (PartSpec& spec : specs) spec.material->Release();
-  table->LightSel = 0x80000003;
-  Bytes file;
-  try {
-    file = SaveObjectFile(table);
-  } catch (...) {
-    table->Release();
-    throw;
-  }
-  table->Release();
-  return file;
+  return SaveObjectFileAndRelease(table);
 }
 
 void MenuScene(DataSet& ds) { ds.Add(Pack::Main, "gfx/menu/menuobjects_pch.fin", MenuSceneFile()); }

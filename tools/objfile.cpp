@@ -1,8 +1,10 @@
 #include "tools/objfile.hpp"
 
 #include "base/_bitmap.hpp"
+#include "base/_effect.hpp"
 #include "base/_object.hpp"
 #include "base/_unifont.hpp"
+#include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "tools/dataset.hpp"
@@ -30,6 +32,28 @@ Bytes SaveObjectFile(sObject* root) {
     }
     if (size >= (1 << 28)) throw DataError("object file does not fit or a record failed");
   }
+}
+
+Bytes SaveObjectFileAndRelease(sObject* root) {
+  Bytes file;
+  try {
+    file = SaveObjectFile(root);
+  } catch (...) {
+    root->Release();
+    throw;
+  }
+  root->Release();
+  return file;
+}
+
+sPartTable* NewPartTable(const std::vector<sPartBox>& boxes, const std::vector<sPart>& parts, sU32 lightSel) {
+  sMatrix identity;
+  identity.Identity();
+  sPartTable* t = new sPartTable;
+  t->SetContents(sInt(boxes.size()), boxes.data(), 1, &identity, sInt(parts.size()), parts.data());
+  for (const sPart& p : parts) p.Geometry->Release();
+  t->LightSel = lightSel;
+  return t;
 }
 
 GSMultiMtrl* MakeTexturedMaterial(sBitmap* bitmap) {
@@ -61,15 +85,7 @@ Bytes WriteSpriteSheet(const std::vector<SpritePicture>& pictures, sInt maxSprit
     h->SetMaterial(sInt(i), m);
     m->Release();
   }
-  Bytes file;
-  try {
-    file = SaveObjectFile(h);
-  } catch (...) {
-    h->Release();
-    throw;
-  }
-  h->Release();
-  return file;
+  return SaveObjectFileAndRelease(h);
 }
 
 }  // namespace larkdata

@@ -12,6 +12,9 @@ class sObject;
 class sBroker;
 class sBitmap;
 class GSMultiMtrl;
+class sPartTable;
+struct sPart;
+struct sPartBox;
 
 namespace larkdata {
 
@@ -33,6 +36,13 @@ class ObjectBroker {
 // The object file of a tree (root first), through the classes' own records; the objects must have been
 // made while a broker existed (ObjectBroker). Throws DataError when a record fails.
 Bytes SaveObjectFile(sObject* root);
+// SaveObjectFile, then gives up the caller's reference of the root, also when the save throws.
+Bytes SaveObjectFileAndRelease(sObject* root);
+
+// A part table of the parts (part k in box k) under one identity matrix, lit by light selection lightSel. The
+// table keeps its own references; the parts' geometry references are given up here, their materials stay the
+// caller's.
+sPartTable* NewPartTable(const std::vector<sPartBox>& boxes, const std::vector<sPart>& parts, sU32 lightSel);
 
 // One picture of a sprite sheet and how its material draws it.
 struct SpritePicture {
