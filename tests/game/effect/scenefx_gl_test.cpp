@@ -9,6 +9,7 @@
 #include "base/_bitmap.hpp"
 #include "base/_effect.hpp"
 #include "base/_file.hpp"
+#include "base/_start.hpp"
 #include "base/_util.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
@@ -46,9 +47,8 @@ void Aim(sViewParams& vp, const sVec3& pos, const sVec3& target) {
 class SceneShots : public testing::Test {
  protected:
   void SetUp() override {
-    for (sObject* proto : std::initializer_list<sObject*>{new sPartTable, new GSMultiMtrl, new sTexture, new sBitmap,
-                                                          new sGeometry, new sSpriteHandler})
-      broker.AddClass(proto);
+    for (sInt i = 0; i < sBASECLASS_COUNT; i++)
+      if (sObject* o = sNewBaseClass(i)) broker.AddClass(o);
     ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/levels.pak").c_str()));
     ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str()));
   }
