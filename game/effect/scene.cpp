@@ -112,7 +112,8 @@ void sEffect::TickScene() {
 }
 
 void sEffect::DrawScene() {
-  if (!scene || !effectSheet) return;
+  // Drawn into the frame's open view; without one the records would pile up undrawn.
+  if (!scene || !effectSheet || !sViewIsOpen()) return;
   DrawFireworks();
   DrawPrecipitation();
   DrawWeatherField();
