@@ -21,7 +21,10 @@ constexpr sInt sTXT_NET_NAME2 = 1799;
 constexpr sInt sTextIdsUsed[] = {
     sTXT_LOADING, sTXT_HILL_COUNTRY, sTXT_HILL_SIZE, sTXT_HILL_RECORD, sTXT_HILL_HOLDER, sTXT_COMPETITION_OF,
     sTXT_SIMULATING, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
-    sTXT_NET_NAME1, sTXT_NET_NAME2};
+    sTXT_NET_NAME1, sTXT_NET_NAME2,
+    // the main menu and the language and memory-card screens
+    1, 3, 25, 28, 29, 43, 44, 45, 46, 50, 52, 58, 61, 65, 66, 67, 70, 72, 77, 78, 117, 121, 146, 168, 169, 259, 273,
+    274, 275, 276, 278, 279, 280, 281, 282, 284};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
 // text, so callers may read any entry of a loaded table.
@@ -41,6 +44,7 @@ void SetTextLanguage(sInt language);
 void FreeTexts();
 // Entry n of the current table, an empty text when there is no table or n lies outside it.
 const sChar16* sGetText(sInt n);
-// A text of the tables used as a format with up to two text arguments: formatted only when its conversions
+// A text of the tables used as a format with up to three text arguments: formatted only when its conversions
 // are "%s" (or "%%") and no more than the arguments given; otherwise copied as it stands, logged once.
-void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b = nullptr);
+void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b = nullptr,
+                     const sChar16* c = nullptr);
