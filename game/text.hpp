@@ -24,7 +24,12 @@ constexpr sInt sTextIdsUsed[] = {
     sTXT_NET_NAME1, sTXT_NET_NAME2,
     // the main menu and the language and memory-card screens
     1, 3, 25, 28, 29, 43, 44, 45, 46, 50, 52, 58, 61, 65, 66, 67, 70, 72, 77, 78, 117, 121, 146, 168, 169, 259, 273,
-    274, 275, 276, 278, 279, 280, 281, 282, 284};
+    274, 275, 276, 278, 279, 280, 281, 282, 284,
+    // single events, shared panels, jumper card, preparation
+    2, 3, 5, 9, 33, 260, 261, 262, 263, 289, 291, 292, 293, 294, 295, 296, 298, 299, 300, 301, 302, 312, 313, 314,
+    315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 327, 328, 329, 330, 332, 333, 334, 335, 336, 337, 338, 339,
+    340, 341, 342, 343, 344, 345, 346, 347, 348, 350, 351, 355, 356, 357, 358, 359, 360, 361, 362, 569, 703, 704,
+    705, 706, 708, 709, 710, 711, 712, 713, 714, 718, 1566, 1567, 1568};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
 // text, so callers may read any entry of a loaded table.
