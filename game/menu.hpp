@@ -153,7 +153,7 @@ class sMenu {
   sInt memcardStatus = 0;
   sInt bootInfoCount = 0;   // screen 1: card infos in a row that asked for the language choice
   sU8 memcardReport = 0;    // the card read at construction was damaged: the main menu says so once
-  sChar16 textBuffer[640] = {};
+  sChar16 textBuffer[640] = {};  // the menu's scratch text
   // The single events' start screens 13 (quick competition) and 14 (jump start).
   void QuickCompetitionEnter();
   void QuickCompetitionTick();
@@ -336,5 +336,4 @@ class sMenu {
   sF32 sliderScratch[48] = {};
   sF32 skillsBefore[5] = {};
   sInt prepPick = -1;
-  sChar16 textBuffer[256] = {};
 };
