@@ -82,36 +82,21 @@ void sNetReadRound(const sU8* in, sJumperRound* r) {
 // ---- construction ----
 
 sNetGame::sNetGame() {
-  for (sInt j = 0; j < sNG_CHAT_LINES; j++) {
-    sNetPacketData* b = NewBuffer(sNG_CHAT_SIZE);
-    Store32(b->Data, sU32(59 - j));
-    Buffers.PushBack(b);
-    b->Release();
-  }
-  const sInt sizes[] = {sNG_HEADER_SIZE, sNG_COMPETITIONS_SIZE};
-  for (sInt size : sizes) {
-    sNetPacketData* b = NewBuffer(size);
-    Buffers.PushBack(b);
-    b->Release();
-  }
-  for (sInt k = 0; k < sNG_STARTERS; k++) {
-    sNetPacketData* b = NewBuffer(sNG_RESULT_SIZE);
-    Buffers.PushBack(b);
-    b->Release();
-  }
-  sNetPacketData* marks = NewBuffer(sNG_STARTERS);
-  Buffers.PushBack(marks);
-  marks->Release();
-  for (sInt p = 0; p < sNG_PEERS; p++) {
-    sNetPacketData* b = NewBuffer(sNG_PEER_SIZE);
-    Buffers.PushBack(b);
-    b->Release();
-  }
-  for (sInt n = 0; n < 2 * sNG_PEERS; n++) {
-    sNetPacketData* b = NewBuffer(sNG_NAME_SIZE);
-    Buffers.PushBack(b);
-    b->Release();
-  }
+  auto add = [&](sInt size, sInt count) {
+    for (sInt i = 0; i < count; i++) {
+      sNetPacketData* b = NewBuffer(size);
+      Buffers.PushBack(b);
+      b->Release();
+    }
+  };
+  add(sNG_CHAT_SIZE, sNG_CHAT_LINES);
+  for (sInt j = 0; j < sNG_CHAT_LINES; j++) Store32(Buffer(j)->Data, sU32(59 - j));
+  add(sNG_HEADER_SIZE, 1);
+  add(sNG_COMPETITIONS_SIZE, 1);
+  add(sNG_RESULT_SIZE, sNG_STARTERS);
+  add(sNG_STARTERS, 1);  // pass marks
+  add(sNG_PEER_SIZE, sNG_PEERS);
+  add(sNG_NAME_SIZE, 2 * sNG_PEERS);
   sVERIFY(Buffers.Count() == sNG_BUFFER_COUNT);
   SetHeaderWord(sNGH_MAXPLAYERS, sNG_PEERS);
   SetHeaderWord(sNGH_ROWCOUNT, 1);
