@@ -255,6 +255,22 @@ TEST_F(NetCompetition, ClientLeavingMidwayDoesNotHoldUpTheOthers) {
   EXPECT_EQ(late.remote->State, 3);
 }
 
+TEST_F(NetCompetition, KickedPlayerIsSentAwayAndForgotten) {
+  Machine& first = Join(u"Aino", u"Rautio");
+  Machine& second = Join(u"Bjarne", u"Lid");
+  ASSERT_TRUE(RunUntil([&] {
+    return first.remote->Id >= 0 && second.remote->Id >= 0 && hostData->PeerWord(second.remote->Id, sNGP_READY) == 1;
+  }));
+  const sInt kicked = second.remote->Id;
+  sNetGame::KickPeer(host, kicked);
+  ASSERT_TRUE(RunUntil([&] {
+    return second.remote->State != 0 && !first.Data()->PeerPresent(kicked) && !first.Data()->PeerName(kicked, 0)[0];
+  }));
+  EXPECT_EQ(second.remote->State, 3);
+  EXPECT_EQ(first.remote->State, 0);
+  EXPECT_EQ(host->Active.Count(), 1);
+}
+
 TEST_F(NetCompetition, LostDoubledAndReorderedDatagramsStillBringEveryResultOnce) {
   transport = std::make_unique<net_test::LossyTransport>(0.1, 0.05, 0.1, 36u);
   JoinAndStart();
