@@ -115,6 +115,8 @@ class sMain : public sApplication {
   // The hill name an "r" value names, or false when it names no hill file.
   static sBool QuickJumpHill(const sChar* value, sChar* hill, sInt size);
   void StartQuickJump();
+  // Shows the replay file named by the first plain argument; false when there is none or it is refused.
+  sBool StartReplayFile();
 
   // ---- loading screen ----
   void BeginLoadingScreen(sInt steps, sInt style);

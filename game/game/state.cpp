@@ -114,6 +114,8 @@ void StoreResult(sGame& g) {
 
 void RecordsAndHelicopter(sGame& g) {
   sPhysicResult r = g.physic->Result();
+  sLogFile("jump result: %.1f m, %.1f + %.1f = %.1f points%s\n", r.values.distance, r.values.distancePoints,
+           r.values.stylePoints, r.values.total, r.fall ? ", fall" : "");
   if (!r.fall && g.currentJumper->GetByte(ATTR_CAREER) && !g.tutorial) {
     if (r.values.distance > g.setup->distanceRecord.distance) {
       g.setup->distanceRecord = r.values;

@@ -151,7 +151,7 @@ void sMain::OnInit() {
   game = new sGame;
   if (!gameFlow) gameFlow = &gGameFlow;
 
-  StartQuickJump();
+  if (!StartReplayFile()) StartQuickJump();
 }
 
 void sMain::OnExit() {
