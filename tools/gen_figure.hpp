@@ -103,6 +103,8 @@ enum : sInt { Clavicle = 0, Shoulder, ArmTwist, Elbow, Wrist, ForearmTwist, Palm
 Bytes BuildFigureFile(const FigureSpec& spec, float unit = 1.0f);
 // The units a metre of the game's and the podium's jumper model.
 constexpr float kGameFigureUnit = 1.0f / 0.019f;
+// The first frame of each clip on the figure's time line, and the frame count of the whole line.
+std::vector<sInt> FigureClipStarts(const FigureSpec& spec, sInt* total);
 std::string BuildFigureScript(const FigureSpec& spec);
 
 class DataSet;
