@@ -91,6 +91,20 @@ inline int PixelsOff(const std::vector<DWORD>& got, const std::vector<DWORD>& re
 // True when LARK_UPDATE_FIXTURES=1 asks tests to write their references instead of comparing.
 inline bool UpdateFixtures();
 
+// Every step-th pixel of a full 800 x 600 grab (the small references' resolution).
+inline std::vector<DWORD> SampledGrab(int step) {
+  std::vector<DWORD> out;
+  for (int y = 0; y < 600; y += step)
+    for (int x = 0; x < 800; x += step) out.push_back(FrameGrab::At(x, y));
+  return out;
+}
+
+// The full grab as a picture to look at, when LARK_SHOTS names a folder.
+inline void WriteShot(const std::string& name) {
+  const char* dir = std::getenv("LARK_SHOTS");
+  if (dir && *dir) WritePpm(std::string(dir) + "/" + name + ".ppm", 800, 600, FrameGrab::pixels);
+}
+
 // Compares a grabbed frame with its reference image: the count of pixels off by more than 8, -1 when the
 // reference was written instead (LARK_UPDATE_FIXTURES=1), -2 when it cannot be read.
 inline int CompareWithReference(const std::string& path, int w, int h, const std::vector<DWORD>& frame) {

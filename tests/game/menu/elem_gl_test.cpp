@@ -29,6 +29,7 @@
 #include "tests/base/render/render_scene.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
+#include "tests/support/screen_setup.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
@@ -69,34 +70,9 @@ void DrawFrame(sMenuElem& e, const std::function<void()>& tick) {
   EndFrame();
 }
 
-// Every kStep-th pixel of the grabbed frame (the reference's resolution).
-std::vector<DWORD> Sampled() {
-  std::vector<DWORD> out;
-  for (int y = 0; y < kH; y += kStep)
-    for (int x = 0; x < kW; x += kStep) out.push_back(lark_test::FrameGrab::At(x, y));
-  return out;
-}
-
-// The full frame as a picture to look at, when LARK_SHOTS names a folder.
-void WriteShot(const std::string& name) {
-  const char* dir = std::getenv("LARK_SHOTS");
-  if (dir && *dir) lark_test::WritePpm(std::string(dir) + "/" + name + ".ppm", kW, kH, lark_test::FrameGrab::pixels);
-}
-
 TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
   if (!render.Open()) GTEST_SKIP() << "no OpenGL 3.3 context";
-  sFrameLink = realHooks;
-  sDX.TexSupport[sBF_ARGB8888] = true;
-  sMemSet(sStateSlots, 0, sizeof(sStateSlots));
-  sMtrl = sMaterialState{};
-  SetMaterialPathMask(sMPM_FIXED | sMPM_STAGES);
-  sMathInit();
-  lark_test::FrameGrab::Configure(1, 0, kH);
-  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())) << lark_test::DataSetDir();
-  sTheMain.LoadFonts();
-  LoadTexts();
-  SetTextLanguage(1);
-  sTheMain.ResetInput();
+  ASSERT_TRUE(lark_test::OpenScreenWithTexts(realHooks)) << lark_test::DataSetDir();
   sTheMain.cursorX = sTheMain.cursorY = 0.0f;
 
   sMenuElem* e = new sMenuElem;
@@ -131,11 +107,11 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
   // The side panel slides up behind the corner buttons in 16 frames; the layers drawn after the flush show a
   // frame later.
   for (int i = 0; i < 18; i++) DrawFrame(*e, screen);
-  WriteShot("buttons");
+  lark_test::WriteShot("buttons");
   // Whatever the reference: the background's light blue at the top, the orange focus marker left of the slider.
   EXPECT_GT(int(lark_test::FrameGrab::At(5, 5) & 0xFF), 0xA0);
   EXPECT_GT(int(lark_test::FrameGrab::At(268, 205) >> 16 & 0xFF), 0xC0);
-  shots.push_back({"buttons", Sampled()});
+  shots.push_back({"buttons", lark_test::SampledGrab(kStep)});
   EXPECT_EQ(next, 0);
   EXPECT_FLOAT_EQ(volume, 65.0f);
 
@@ -144,19 +120,15 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
       screen();
       e->MessageBox(u"Quit the game?", u"All progress since the last save will be lost.", 0x300);
     });
-  WriteShot("dialog");
+  lark_test::WriteShot("dialog");
   EXPECT_EQ(e->dialogAnswer, 0);
-  shots.push_back({"dialog", Sampled()});
+  shots.push_back({"dialog", lark_test::SampledGrab(kStep)});
 
   for (const auto& [name, pixels] : shots) {
     const std::string path = lark_test::SourceDir() + "/tests/game/menu/fixtures/elem_" + name + ".ppm";
-    if (lark_test::UpdateFixtures()) {
-      lark_test::WritePpm(path, kW / kStep, kH / kStep, pixels);
-      continue;
-    }
-    std::vector<DWORD> ref;
-    ASSERT_TRUE(lark_test::ReadPpm(path, kW / kStep, kH / kStep, ref)) << path;
-    EXPECT_LE(lark_test::PixelsOff(pixels, ref, 24), int(ref.size()) / 200) << name << ": pixels off the reference";
+    // An unreadable reference counts every pixel off.
+    EXPECT_LE(lark_test::OffReference(path, kW / kStep, kH / kStep, pixels, 24), int(pixels.size()) / 200)
+        << name << ": pixels off the reference " << path;
   }
 
   // With LARK_SHOTS: the whole sprite set as two contact sheets, 300 sprites a page in cells of 40 units.
@@ -172,7 +144,7 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
                                 0, 1, 1);
         }
       });
-      WriteShot("sheet" + std::to_string(page));
+      lark_test::WriteShot("sheet" + std::to_string(page));
     }
   // And the hill pictures at their own size.
   if (const char* dir = std::getenv("LARK_SHOTS"); dir && *dir) {
@@ -181,7 +153,7 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
         e->sprites->AddSprite(438 + i, sF32(i % 6) * 132.0f, sF32(i / 6) * 68.0f, sSPRITE_TEXSIZE, sSPRITE_TEXSIZE,
                               sMENU_WHITE, 0.1f, 0, 0, 1, 1, 0, 0, 1, 1);
     });
-    WriteShot("hills");
+    lark_test::WriteShot("hills");
   }
 
   e->Destroy();
