@@ -49,6 +49,7 @@ class sQuiz;
 class sPartTable;
 struct sPart;
 class sRecordEntry;
+class sRecordTable;
 class sTexture;
 class GSMultiMtrl;
 
@@ -243,4 +244,75 @@ class sMenu {
   sSponsor* sponsorLang0 = nullptr;
   sInt sponsorCount = 0;
   sWaxKind waxSorts[sWAXKIND_COUNT];
+
+  // ---- single events and the career training jump ----
+  void SingleEventEnter();      // 5: the record check after a jump, then the hub's set-up
+  void SingleEventTick();       // 5: the hub
+  void SingleJumpStartTick();   // 15: the single jump starts
+  void HillPickEnter();         // 16
+  void HillPickTick();
+  void HillPickLeave();
+  void JumperPickTick17();      // 17
+  void Screen18Tick();          // 18: the weather of the single event
+  void WeatherEnter();          // 68: the career training jump
+  void WeatherTick();
+  void WeatherStartTick();      // 69: the training jump starts
+  sInt singleHill = 40;
+  sInt singleHillBackup = 40;
+  sInt singleHillCancel = 0;
+  sInt singleJumperIndex = 2;
+  sConditions singleConditions{0.9f, 1.5f, 0.5f, 0.5f, 0.0f, -10.0f};
+  sInt singleRandomize = 0;
+  sU8 singleRecordCheck = 0;
+  sInt singleJumpMode = 1;
+  sInt singleWaxGroup = 0;
+  sConditions weatherConditions{0.9f, 1.5f, 0.5f, 0.5f, 0.0f, -10.0f};
+  sU8 trainingJumpDone = 0;
+  // The career's training-jump task (set by the career's league day).
+  sInt jumpTaskHill = -1;
+  sInt jumpTaskRounds = 1;
+  sInt jumpTaskKind = 0;
+  sInt jumpTaskPoints = 0;
+  sF32 jumpTaskDistMin = 0.0f;
+  sF32 jumpTaskDistMax = 0.0f;
+  sU8 jumpTaskBonus = 0;
+  sU8 jumpTaskFlag = 0;
+  sU8 trainingDayFresh = 0;
+  sInt trainingBonus = 0;
+  sInt activeCareerJumper = 0;  // index into careerJumpers
+
+  // ---- panels shared by several screens ----
+  // Own jumper `index`, or default human index - own count; 5 or more beyond the own jumpers is fatal.
+  sJumper* GetHumanJumper(sInt index);
+  sInt OwnJumperCount() const;
+  sF32 RateJumperForm(sJumper& jumper, sF32 c0, sF32 c1, sF32 c2, sU8 summer, sU8 consume);
+  // The form the set-up's conditions give the single event's wax.
+  sF32 RateSingleJumper();
+  void DrawHillStats(sInt* position, sBool tall);
+  void DrawJumperAttributes(sJumper& jumper);
+  void DrawValueSlider(sF32 x, sF32 y, sF32* value, const sChar16* label, sInt* budget, sInt budgetMax,
+                       sBool inverse, sF32 max, sF32 min, sF32 upperLimit, sF32 lowerLimit, sF32 mark,
+                       sBool disabled, sBool silent);
+  // The hill box of the hub and the training jump: picture, name, country, K point, the best distance of
+  // `records` (fatal when the table or its first entry is missing).
+  void DrawHillBox(sInt hill, sRecordTable* const* records);
+  // The weather lines of a hill: labels right-aligned at labelX, values at valueX (right-aligned when
+  // valueRight), from y.
+  void DrawWeatherLines(const sConditions& c, sBool summer, sF32 labelX, sF32 valueX, sBool valueRight, sF32 y);
+
+  // ---- jumper card, attribute pages, preparation ----
+  void DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool namesFlag);
+  void DrawJumperPicker(sJumper* jumpers, sInt count, sInt* index, sBool withDefaults, sInt offset,
+                        sBool cardFlag, sBool namesFlag);
+  void DrawPhysiquePage(sJumper& jumper, sF32* budgetRecord);
+  void DrawSkillPage(sJumper& jumper, sInt* points, sInt mode, sInt cap);
+  void DrawPreparation(sJumper& jumper, sF32 c0, sF32 c1, sF32 c2, sF32 c3, sF32 c4, sF32 c5, sInt* waxGroup,
+                       sU8 career);
+  // A slider's value that lives on between frames (the toolkit's registry keeps pointers to slider values),
+  // for sliders over a value the screen computes.
+  sF32* SliderScratch();
+  sF32 sliderScratch[48] = {};
+  sF32 skillsBefore[5] = {};
+  sInt prepPick = -1;
+  sChar16 textBuffer[256] = {};
 };

@@ -21,7 +21,12 @@ constexpr sInt sTXT_NET_NAME2 = 1799;
 constexpr sInt sTextIdsUsed[] = {
     sTXT_LOADING, sTXT_HILL_COUNTRY, sTXT_HILL_SIZE, sTXT_HILL_RECORD, sTXT_HILL_HOLDER, sTXT_COMPETITION_OF,
     sTXT_SIMULATING, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
-    sTXT_NET_NAME1, sTXT_NET_NAME2};
+    sTXT_NET_NAME1, sTXT_NET_NAME2,
+    // single events, shared panels, jumper card, preparation
+    2, 3, 5, 9, 33, 260, 261, 262, 263, 289, 291, 292, 293, 294, 295, 296, 298, 299, 300, 301, 302, 312, 313, 314,
+    315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 327, 328, 329, 330, 332, 333, 334, 335, 336, 337, 338, 339,
+    340, 341, 342, 343, 344, 345, 346, 347, 348, 350, 351, 355, 356, 357, 358, 359, 360, 361, 362, 569, 703, 704,
+    705, 706, 708, 709, 710, 711, 712, 713, 714, 718, 1566, 1567, 1568};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
 // text, so callers may read any entry of a loaded table.

@@ -106,6 +106,9 @@ void sMenuElem::PrepareSprites() {
     if (i <= 3 && m->Tex[1]) m->SetTexture(1, nullptr);
     if (i >= 13 && i <= 287) m->TexWord[0] |= sMTW_BILINEAR;
     m->Layer = sMenuSpriteLayer(i);
+    // Sprite 2 masks the jumper preview outside a card: invisible, it writes the nearest depth just before
+    // the preview's band, so the preview's depth test fails there.
+    if (i == 2) m->Flags = (m->Flags & ~sMF_DEPTHMASK) | 0x20u | sMF_NOALPHATEST, m->Layer = 39;
     m->SetupStates(true);
     if (m->States) m->States->C[0] |= 0x2000000;
     m->ReleaseStates();

@@ -14,7 +14,7 @@ const sMenu::ScreenRow sMenu::screenTable[sMENU_SCREEN_COUNT] = {
     FATAL,  // 2: language choice
     FATAL,  // 3: memory-card reset question
     {nullptr, &sMenu::MainMenuTick, nullptr},  // 4: main menu
-    FATAL,  // 5: single-event hub
+    {&sMenu::SingleEventEnter, &sMenu::SingleEventTick, nullptr},  // 5: single-event hub
     FATAL,  // 6: no screen
     FATAL,  // 7: no screen
     FATAL,  // 8: no screen
@@ -24,10 +24,10 @@ const sMenu::ScreenRow sMenu::screenTable[sMENU_SCREEN_COUNT] = {
     FATAL,  // 12: memory-card save
     {&sMenu::QuickCompetitionEnter, &sMenu::QuickCompetitionTick, nullptr},  // 13: quick competition
     {&sMenu::JumpStartEnter, nullptr, nullptr},  // 14: jump start (its enter leaves the screen at once)
-    FATAL,  // 15: start of the single event's jump
-    FATAL,  // 16: hill pick
-    FATAL,  // 17: jumper pick
-    FATAL,  // 18: single-event weather settings
+    {nullptr, &sMenu::SingleJumpStartTick, nullptr},  // 15: start of the single event's jump
+    {&sMenu::HillPickEnter, &sMenu::HillPickTick, &sMenu::HillPickLeave},  // 16: hill pick
+    {nullptr, &sMenu::JumperPickTick17, nullptr},  // 17: jumper pick
+    {nullptr, &sMenu::Screen18Tick, nullptr},  // 18: single-event weather settings
     FATAL,  // 19: wax help page of the preparation
     FATAL,  // 20: preparation
     FATAL,  // 21: fun mode choice

@@ -5,16 +5,12 @@
 #include "game/menu.hpp"
 #include "game/menu/singleevent.hpp"
 
-namespace {
-
-void LogDetail(const sOptions* options) {
+void sLogStartDetail(const sOptions* options) {
   if (!options) return;
   sLog("TreeAmount: %f\n", sF64(options->rowWord2));
   sLog("TreeAnim: %d\n", sInt(options->rowWord0));
   sLog("VidMem: %d\n", sInt(options->rowWord1));
 }
-
-}  // namespace
 
 void sMenu::JumpStartEnter() {
   sOptions* options = saveData ? &saveData->options : nullptr;
@@ -23,7 +19,7 @@ void sMenu::JumpStartEnter() {
   currentScreen = 0;
   returnScreen = 14;
   StartCompetition();
-  LogDetail(options);
+  sLogStartDetail(options);
 }
 
 void sMenu::QuickCompetitionEnter() {

@@ -4,6 +4,8 @@
 #include "base/_util.hpp"
 #include "game/ligasys.hpp"
 #include "game/menu/careermoney.hpp"
+#include "game/physic.hpp"
+#include "game/table.hpp"
 
 const sHillRow sHillRows[sSINGLE_HILLS] = {
     {203, 9},  {140, 10}, {132, 12}, {137, 9},  {128, 1},  {125, 9},  {131, 10}, {131, 12}, {142, 9},
@@ -87,4 +89,30 @@ void sSetupQuickCompetition(sCompetitionSetup& setup, sOptions* options, sCondit
     setup.starters[i] = &j;
   }
   if (cup) cup->Setup(setup.starters);
+}
+
+namespace {
+
+sJumpRecord BestOf(sRecordTable* table) {
+  sJumpRecord r;
+  sVERIFY(table && table->Count > 0);
+  const sRecordEntryReal* e = static_cast<const sRecordEntryReal*>(table->GetEntry(0));
+  sVERIFY(e && (e->Kind == sRECORD_DISTANCE || e->Kind == sRECORD_POINTS));
+  r.distance = e->Result.Distance;
+  r.speed = e->Result.Speed;
+  r.distancePoints = e->Result.Points;
+  r.stylePoints = e->Result.Style;
+  r.total = e->Result.Total;
+  return r;
+}
+
+}  // namespace
+
+void sSetupRecordSlots(sCompetitionSetup& setup, sRecordTable* distance, sRecordTable* points) {
+  setup.distanceRecord = BestOf(distance);
+  setup.pointsRecord = BestOf(points);
+}
+
+sF32 sHillTopSpeed(sInt hill) {
+  return hill >= 0 && hill < sSINGLE_HILLS ? sHillTuningTable[hill].InrunFriction * 3.6f : 0.0f;
 }

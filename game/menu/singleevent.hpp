@@ -7,6 +7,7 @@
 #include "game/skijumper.hpp"
 
 struct sCUP;
+class sRecordTable;
 
 constexpr sInt sSINGLE_HILLS = 41;
 // Flags of a hill row.
@@ -39,3 +40,9 @@ void sSetupSingleJump(sCompetitionSetup& setup, sOptions* options, sInt hill, sI
 // weather; each starter is rated and numbered by start index, then the cup is set up with them.
 void sSetupQuickCompetition(sCompetitionSetup& setup, sOptions* options, sConditions& conditions,
                             sJumper* opponents, sCUP* cup, const sWaxKind* waxSorts);
+// The three detail lines logged after a jump start (trees, their animation, video memory).
+void sLogStartDetail(const sOptions* options);
+// The record slots of a single or training jump: the best entries of the hill's distance and points tables.
+void sSetupRecordSlots(sCompetitionSetup& setup, sRecordTable* distance, sRecordTable* points);
+// The hill pick's speed line: the first value of the hill's tuning row times 3.6.
+sF32 sHillTopSpeed(sInt hill);

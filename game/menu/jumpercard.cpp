@@ -1,0 +1,192 @@
+// The drawers that show one jumper: the jumper card in its six layouts, the jumper picker and the two budgeted
+// attribute pages.
+#include "game/loadsave.hpp"
+#include "game/menu.hpp"
+#include "game/menu/panels.hpp"
+#include "game/menuelem.hpp"
+#include "game/text.hpp"
+
+namespace {
+
+struct CardLayout {
+  sF32 box[4];
+  sF32 preview[4];
+  sF32 place[5];  // x, y, z, scale, yaw
+  sF32 roll;
+  sInt flagOff;  // the placement flag switched off (-1 none)
+  sU8 switches[5];
+};
+
+const CardLayout kCards[6] = {
+    {{330, 108, 752, 562}, {330, 108, 752, 554}, {47, -60.5f, -200, 1.0f, 0.1f}, 0, -1, {0, 1, 1, 1, 1}},
+    {{551, 108, 752, 355}, {551, 108, 752, 353}, {31, -70, -100, 1.0f, 0.42f}, 0, 0, {0, 1, 1, 1, 1}},
+    {{330, 108, 752, 393}, {330, 108, 752, 391}, {4.5f, -80.5f, -43, 1.0f, 0.31f}, -0.005f, 2, {0, 1, 0, 1, 0}},
+    {{330, 108, 752, 393}, {331, 108, 652, 391}, {0.3f, -9.7f, -5.8f, 0.12f, 0.11f}, -0.005f, 2, {0, 1, 1, 1, 1}},
+    {{330, 108, 494, 492}, {330, 108, 494, 490}, {0.9f, -11.6f, -32.2f, 0.19f, 0.12f}, 0, -1, {0, 1, 1, 1, 1}},
+    {{330, 108, 752, 393}, {330, 108, 642, 391}, {2, -78, -52, 1.0f, 0.05f}, 0, 2, {0, 1, 0, 1, 0}},
+};
+
+sInt FlagSprite(sInt nation, sInt phase) { return 16 * nation - 3 + phase; }
+
+}  // namespace
+
+void sMenu::DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool namesFlag) {
+  if (layout < 0 || layout > 5 || !jumper || !elem) return;
+  sMenuElem& e = *elem;
+  const CardLayout& L = kCards[layout];
+  e.DrawBox(L.box[0], L.box[1], L.box[2], L.box[3]);
+  e.ClipPreviewRect(L.preview[0], L.preview[1], L.preview[2], L.preview[3]);
+  sPreviewPlacement place;
+  place.SetDefault();
+  for (sInt i = 0; i < 5; i++) place.values[i] = L.place[i];
+  place.values[6] = L.roll;
+  if (L.flagOff >= 0) place.flags[L.flagOff] = 0;
+  e.SetPreviewJumper(jumper, 11, &place, L.switches);
+
+  const sInt nation = jumper->GetInt(ATTR_NATION);
+  const sChar16* nationName = sGetText(sTXT_NATION + (nation >= 0 && nation <= 17 ? nation : 0));
+  const sU32 white = sMENU_WHITE, shadow = sMENU_SHADOW;
+  sChar16* text = textBuffer;
+  // A flag of the nation (1-17) in its own size, centred in the given rectangle.
+  auto flag = [&](sF32 x0, sF32 y0, sF32 x1, sF32 y1, sBool faded) {
+    if (e.fading || nation < 1 || nation > 17) return;
+    sF32 w = 64.0f, h = 64.0f;
+    e.SpriteSize(FlagSprite(nation, cyclePhase), &w, &h);
+    const sF32 cx = (x0 + x1) / 2.0f, cy = (y0 + y1) / 2.0f;
+    e.DrawSprite(FlagSprite(nation, cyclePhase), cx - w / 2.0f, cy - h / 2.0f, cx + w / 2.0f, cy + h / 2.0f,
+                 faded ? e.FadeColour(white, 1) : white, 0.95f);
+  };
+  switch (layout) {
+    case 0:
+      if (e.textEdit == 1) {
+        e.TextField(jumper->FirstName, 30, 330, 108, 440, 128, false, 1);
+        e.DrawText(jumper->LastName, 487, 108, 2, 1, white, shadow);
+      } else if (e.textEdit == 2) {
+        const sF32 w = e.TextWidth(jumper->FirstName, 2);
+        e.TextField(jumper->LastName, 20, w + 345.0f, 108, w + 440.0f, 128, false, 1);
+        e.DrawText(jumper->FirstName, 330, 108, 2, 1, white, shadow);
+      } else {
+        e.ClearTextTarget();
+        if (namesFlag) {
+          sSPrintFW(text, 256, u"%s %s", jumper->FirstName, jumper->LastName);
+          e.DrawText(text, 330, 108, 2, 1, white, shadow);
+        }
+      }
+      e.DrawText(nationName, 330, 138, 2, 1, white, shadow);
+      if (cardFlag && jumper->InCareer) e.DrawText(sGetText(718), 571, 310, 6, 1, 0xFFCC3333, 0xFF000000, 3);
+      break;
+    case 1:
+      if (namesFlag) {
+        sMenuShortName(text, 256, *jumper, &e, 1, 191.0f);
+        e.DrawText(text, 549, 108, 1, 1, white, shadow);
+      }
+      flag(543, 132, 607, 164, true);
+      break;
+    case 2:
+      if (namesFlag) {
+        e.DrawText(jumper->FirstName, 571, 128, 2, 1, white, shadow);
+        e.DrawText(jumper->LastName, 571, 153, 2, 1, white, shadow);
+      }
+      break;
+    case 4:
+      if (namesFlag) {
+        e.DrawText(jumper->FirstName, 330, 108, 1, 1, white, shadow);
+        e.DrawText(jumper->LastName, 330, 128, 1, 1, white, shadow);
+      }
+      flag(322, 153, 394, 185, true);
+      break;
+    case 5: {
+      if (namesFlag) {
+        sChar16 name[80];
+        sMenuShortName(name, 80, *jumper, &e, 7, 140.0f);
+        if (sWStrLen(name) > 40) name[40] = 0;  // the initial, ". " and at most 37 characters
+        e.DrawText(name, 641, 188, 7, 2, white, shadow);
+        e.DrawText(nationName, 641, 218, 1, 2, white, shadow);
+      }
+      sF32 w = 64.0f, h = 64.0f;
+      e.SpriteSize(FlagSprite(nation, cyclePhase), &w, &h);
+      if (!e.fading && nation >= 1 && nation <= 17)
+        e.DrawSprite(FlagSprite(nation, cyclePhase), 577, 258, 577 + w, 258 + h, white, 0.95f);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void sMenu::DrawJumperPicker(sJumper* jumpers, sInt count, sInt* index, sBool withDefaults, sInt offset,
+                             sBool cardFlag, sBool namesFlag) {
+  sJumper* jumper;
+  if (*index >= count) {
+    sVERIFY(withDefaults && *index - count < sDEFAULT_HUMAN_COUNT);
+    jumper = &defaultHumans[*index - count];
+  } else {
+    jumper = &jumpers[*index + offset];
+  }
+  DrawJumperCard(jumper, 0, cardFlag, namesFlag);
+  elem->IntSpinner(370, 518, withDefaults ? count + sDEFAULT_HUMAN_COUNT : count, index, 2);
+  DrawJumperAttributes(*jumper);
+}
+
+void sMenu::DrawPhysiquePage(sJumper& j, sF32* record) {
+  sMenuElem& e = *elem;
+  e.DrawBox(330, 108, 752, 216);
+  e.DrawBox(330, 235, 752, 562);
+  sF32& points = record[3];
+  sInt budget = sInt(points + 0.4f);
+  const sInt start = budget;
+  e.DrawText(sGetText(703), 330, 124, 2, 1);
+  e.ValueSlider(330, 184, points * 0.01f, false, record[4] != 0.0f ? 100.0f / record[4] : 1.0f);
+  sSPrintFW(textBuffer, 256, u"%d", budget);
+  e.DrawText(textBuffer, 684, 169, 2, 1);
+  const sInt cap = sInt(record[4] + 0.4f);
+  struct Row {
+    sF32 y;
+    sInt attr, label;
+    sF32 min, max;
+    sBool inverse;
+  };
+  static const Row rows[4] = {{254, ATTR_JUMP_POWER, 704, 0, 100, false},
+                              {334, ATTR_FITNESS, 705, 0, 100, false},
+                              {414, ATTR_WEIGHT, 706, 50, 100, true},
+                              {494, ATTR_HEIGHT, 708, 160, 220, false}};
+  sInt half = budget;
+  for (sInt i = 0; i < 4; i++) {
+    const Row& r = rows[i];
+    sF32 v = j.GetFloat(r.attr);
+    if (i == 2) {
+      points += sF32(budget - start);
+      half = budget;
+    }
+    DrawValueSlider(330, r.y, &v, sGetText(r.label), &budget, cap, r.inverse, r.max, r.min, r.max, r.min, 1.0f,
+                    false, false);
+    j.SetFloat(r.attr, v);
+  }
+  points += 0.5f * sF32(budget - half);
+}
+
+void sMenu::DrawSkillPage(sJumper& j, sInt* points, sInt mode, sInt cap) {
+  sMenuElem& e = *elem;
+  e.DrawBox(330, 108, 752, 216);
+  e.DrawBox(330, 235, 752, 562);
+  if (mode != 0 && mode != 1) return;
+  e.DrawText(sGetText(709), 330, 124, 2, 1);
+  sSPrintFW(textBuffer, 256, u"%d", *points);
+  e.DrawText(textBuffer, 684, 169, 2, 1);
+  struct Row {
+    sF32 y;
+    sInt attr, label, before;
+  };
+  static const Row skills[3] = {{254, ATTR_SKILL5, 712, 0}, {354, ATTR_SKILL4, 711, 2}, {454, ATTR_LANDING, 710, 1}};
+  static const Row social[2] = {{284, ATTR_POPULARITY, 713, 3}, {394, ATTR_NEGOTIATION, 714, 4}};
+  const Row* rows = mode == 0 ? skills : social;
+  const sInt n = mode == 0 ? 3 : 2;
+  const sInt budgetMax = mode == 0 ? cap : 100;
+  e.ValueSlider(330, 184, sF32(*points) * 0.01f, false, mode == 0 && cap ? 100.0f / sF32(cap) : 1.0f);
+  for (sInt i = 0; i < n; i++) {
+    sF32 v = j.GetFloat(rows[i].attr);
+    DrawValueSlider(330, rows[i].y, &v, sGetText(rows[i].label), points, budgetMax, false, 100, 0, 100,
+                    skillsBefore[rows[i].before], 1.0f, false, false);
+    j.SetFloat(rows[i].attr, v);
+  }
+}

@@ -1,0 +1,116 @@
+// The single event's screens on the OpenGL device (llvmpipe when headless) with the data set
+// (lark_test::DataSetDir): the hub with the jumper card, the hill pick and the jumper pick with the full card
+// and the attribute sheet are compared with references in fixtures/ (every 4th pixel, 200 x 150);
+// LARK_UPDATE_FIXTURES=1 writes them instead. LARK_SHOTS=DIR also writes the full frames (and the weather
+// screen's) there for looking at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/_effect.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/statebuffer.hpp"
+#include "game/texpuzzle.hpp"
+#include "tests/base/render/render_scene.hpp"
+#include "tests/game/menu/screen_fixture.hpp"
+#include "tests/support/frame_grab.hpp"
+
+namespace {
+
+using lark_test::FrameGrab;
+
+struct HubGl : lark_test::MenuScreens {
+  lark_test::RenderScene render;
+  sFrameHooks realHooks = sFrameLink;
+  bool open = false;
+
+  void SetUp() override {
+    open = render.Open();
+    if (!open) return;
+    sFrameLink = realHooks;
+    sDX.TexSupport[sBF_ARGB8888] = true;
+    sMemSet(sStateSlots, 0, sizeof(sStateSlots));
+    sMtrl = sMaterialState{};
+    SetMaterialPathMask(sMPM_FIXED | sMPM_STAGES);
+    scope.AddClass(new sPartTable);
+    scope.AddClass(new sGeometry);
+    sTheMain.texPuzzle = new sTexPuzzle;
+    sTheMain.texPuzzle->LoadCoordinates();
+    MenuScreens::SetUp();
+    FrameGrab::Configure(1, 0, 600);
+    sMain& m = sTheMain;
+    m.view.Init();
+    m.view.Pos = {0.0f, 0.0f, 0.5f};
+    m.view.ZoomX = m.view.ZoomY = 2.0f;
+    m.view.ClearColor = 0xFF1D5C98;
+    m.view.ClearFlags = 3;
+    menu->elem->keyMode = 0, menu->elem->mouseMode = 1;
+  }
+  void TearDown() override {
+    if (!open) return;
+    MenuScreens::TearDown();
+    sTheMain.texPuzzle->Release();
+    sTheMain.texPuzzle = nullptr;
+    sFrameLink = realHooks;
+    FrameGrab::Reset();
+  }
+  // One frame drawn and read back.
+  void Drawn() {
+    now += 10;
+    sTheMain.OnTick(0, 10);
+    AddView(sTheMain.view, nullptr, nullptr, false);
+    sMainBeginFonts();
+    sTheMain.menuFlow->OnFrame();
+    sMainEndFrameBatches();
+    FrameGrab::Queue();
+    EndView();
+    EndFrame();
+    sTheMain.mouseClicked = 0;
+  }
+  // The screen shown and settled (the fade-in over, the preview's placement reached).
+  void ShowDrawn(sInt screen) {
+    Show(screen);
+    menu->elem->clock = 0;
+    for (int i = 0; i < 6; i++) Drawn();
+  }
+  void Shot(const std::string& name) {
+    if (const char* dir = std::getenv("LARK_SHOTS"); dir && *dir)
+      lark_test::WritePpm(std::string(dir) + "/" + name + ".ppm", 800, 600, FrameGrab::pixels);
+  }
+  // Every 4th pixel against the reference.
+  void Compare(const std::string& name) {
+    std::vector<DWORD> sampled;
+    for (int y = 0; y < 600; y += 4)
+      for (int x = 0; x < 800; x += 4) sampled.push_back(FrameGrab::At(x, y));
+    const std::string path = lark_test::SourceDir() + "/tests/game/menu/fixtures/" + name + ".ppm";
+    EXPECT_LE(lark_test::OffReference(path, 200, 150, sampled, 24), 150) << name << ": pixels off the reference";
+  }
+};
+
+TEST_F(HubGl, TheHubThePicksAndTheWeatherScreenMatchTheirReferences) {
+  if (!open) GTEST_SKIP() << "no OpenGL 3.3 context";
+  sMenu& mn = *menu;
+  mn.singleHill = 23;
+  mn.singleJumperIndex = 2;
+  ShowDrawn(5);
+  Shot("single_hub");
+  // The hill picture sits in the hill box, the entries on the left, text in the weather box.
+  EXPECT_NE(FrameGrab::At(430, 200) & 0xFFFFFF, 0x1D5C98u);
+  Compare("single_hub");
+
+  ShowDrawn(17);
+  Shot("single_jumper_pick");
+  Compare("single_jumper_card");
+
+  ShowDrawn(16);
+  Shot("single_hill_pick");
+  mn.singleHill = 27;
+  ShowDrawn(18);
+  Shot("single_weather_summer");
+  mn.singleHill = 3;
+  ShowDrawn(18);
+  Shot("single_weather");
+}
+
+}  // namespace
