@@ -51,6 +51,22 @@ struct FrameGrab {
   static DWORD At(int x, int y) { return pixels[size_t((y - top) / step) * width + x / step]; }
 };
 
+// Every step-th pixel of a whole grabbed frame (FrameGrab::Configure(1, 0, 600)), row by row.
+inline std::vector<DWORD> SampledGrab(int step) {
+  std::vector<DWORD> out;
+  for (int y = 0; y < 600; y += step)
+    for (int x = 0; x < 800; x += step) out.push_back(FrameGrab::At(x, y));
+  return out;
+}
+
+inline void WritePpm(const std::string& path, int w, int h, const std::vector<DWORD>& px);
+
+// The whole grabbed frame as NAME.ppm in the folder LARK_SHOTS names, for looking at (nothing without it).
+inline void WriteShot(const std::string& name) {
+  const char* dir = std::getenv("LARK_SHOTS");
+  if (dir && *dir) WritePpm(std::string(dir) + "/" + name + ".ppm", 800, 600, FrameGrab::pixels);
+}
+
 inline bool ReadPpm(const std::string& path, int w, int h, std::vector<DWORD>& out) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;
@@ -90,20 +106,6 @@ inline int PixelsOff(const std::vector<DWORD>& got, const std::vector<DWORD>& re
 
 // True when LARK_UPDATE_FIXTURES=1 asks tests to write their references instead of comparing.
 inline bool UpdateFixtures();
-
-// Every step-th pixel of a full 800 x 600 grab (the small references' resolution).
-inline std::vector<DWORD> SampledGrab(int step) {
-  std::vector<DWORD> out;
-  for (int y = 0; y < 600; y += step)
-    for (int x = 0; x < 800; x += step) out.push_back(FrameGrab::At(x, y));
-  return out;
-}
-
-// The full grab as a picture to look at, when LARK_SHOTS names a folder.
-inline void WriteShot(const std::string& name) {
-  const char* dir = std::getenv("LARK_SHOTS");
-  if (dir && *dir) WritePpm(std::string(dir) + "/" + name + ".ppm", 800, 600, FrameGrab::pixels);
-}
 
 // Compares a grabbed frame with its reference image: the count of pixels off by more than 8, -1 when the
 // reference was written instead (LARK_UPDATE_FIXTURES=1), -2 when it cannot be read.

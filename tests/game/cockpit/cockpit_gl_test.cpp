@@ -23,9 +23,9 @@
 #include "game/skijumper.hpp"
 #include "game/text.hpp"
 #include "tests/base/render/render_scene.hpp"
+#include "tests/game/menu/menu_gl.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
-#include "tests/support/screen_setup.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sprite_classes.hpp"
 
@@ -98,8 +98,14 @@ void Mean(int x0, int y0, int x1, int y1, int* r, int* g, int* b) {
 
 TEST_F(CockpitGl, FourStatesOfTheHudAtTwoWidthsMatchTheReferences) {
   if (!render.Open()) GTEST_SKIP() << "no OpenGL 3.3 context";
-  ASSERT_TRUE(lark_test::OpenScreenWithTexts(realHooks)) << lark_test::DataSetDir();
+  sFrameLink = realHooks;
+  lark_test::PrepareMenuDevice();
+  if (HasFatalFailure()) return;
+  sTheMain.LoadFonts();
   sMainLoadTableSprites();
+  LoadTexts();
+  SetTextLanguage(1);
+  sTheMain.ResetInput();
   sTheMain.cursorX = sTheMain.cursorY = -100.0f;
 
   for (sInt i = 0; i < 12; i++) {

@@ -27,9 +27,9 @@
 #include "game/menuelem.hpp"
 #include "game/text.hpp"
 #include "tests/base/render/render_scene.hpp"
+#include "tests/game/menu/menu_gl.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
-#include "tests/support/screen_setup.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
@@ -70,9 +70,18 @@ void DrawFrame(sMenuElem& e, const std::function<void()>& tick) {
   EndFrame();
 }
 
+std::vector<DWORD> Sampled() { return lark_test::SampledGrab(kStep); }
+using lark_test::WriteShot;
+
 TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
   if (!render.Open()) GTEST_SKIP() << "no OpenGL 3.3 context";
-  ASSERT_TRUE(lark_test::OpenScreenWithTexts(realHooks)) << lark_test::DataSetDir();
+  sFrameLink = realHooks;
+  lark_test::PrepareMenuDevice();
+  if (HasFatalFailure()) return;
+  sTheMain.LoadFonts();
+  LoadTexts();
+  SetTextLanguage(1);
+  sTheMain.ResetInput();
   sTheMain.cursorX = sTheMain.cursorY = 0.0f;
 
   sMenuElem* e = new sMenuElem;
@@ -107,11 +116,11 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
   // The side panel slides up behind the corner buttons in 16 frames; the layers drawn after the flush show a
   // frame later.
   for (int i = 0; i < 18; i++) DrawFrame(*e, screen);
-  lark_test::WriteShot("buttons");
+  WriteShot("buttons");
   // Whatever the reference: the background's light blue at the top, the orange focus marker left of the slider.
   EXPECT_GT(int(lark_test::FrameGrab::At(5, 5) & 0xFF), 0xA0);
   EXPECT_GT(int(lark_test::FrameGrab::At(268, 205) >> 16 & 0xFF), 0xC0);
-  shots.push_back({"buttons", lark_test::SampledGrab(kStep)});
+  shots.push_back({"buttons", Sampled()});
   EXPECT_EQ(next, 0);
   EXPECT_FLOAT_EQ(volume, 65.0f);
 
@@ -120,15 +129,19 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
       screen();
       e->MessageBox(u"Quit the game?", u"All progress since the last save will be lost.", 0x300);
     });
-  lark_test::WriteShot("dialog");
+  WriteShot("dialog");
   EXPECT_EQ(e->dialogAnswer, 0);
-  shots.push_back({"dialog", lark_test::SampledGrab(kStep)});
+  shots.push_back({"dialog", Sampled()});
 
   for (const auto& [name, pixels] : shots) {
     const std::string path = lark_test::SourceDir() + "/tests/game/menu/fixtures/elem_" + name + ".ppm";
-    // An unreadable reference counts every pixel off.
-    EXPECT_LE(lark_test::OffReference(path, kW / kStep, kH / kStep, pixels, 24), int(pixels.size()) / 200)
-        << name << ": pixels off the reference " << path;
+    if (lark_test::UpdateFixtures()) {
+      lark_test::WritePpm(path, kW / kStep, kH / kStep, pixels);
+      continue;
+    }
+    std::vector<DWORD> ref;
+    ASSERT_TRUE(lark_test::ReadPpm(path, kW / kStep, kH / kStep, ref)) << path;
+    EXPECT_LE(lark_test::PixelsOff(pixels, ref, 24), int(ref.size()) / 200) << name << ": pixels off the reference";
   }
 
   // With LARK_SHOTS: the whole sprite set as two contact sheets, 300 sprites a page in cells of 40 units.
@@ -144,7 +157,7 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
                                 0, 1, 1);
         }
       });
-      lark_test::WriteShot("sheet" + std::to_string(page));
+      WriteShot("sheet" + std::to_string(page));
     }
   // And the hill pictures at their own size.
   if (const char* dir = std::getenv("LARK_SHOTS"); dir && *dir) {
@@ -153,7 +166,7 @@ TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
         e->sprites->AddSprite(438 + i, sF32(i % 6) * 132.0f, sF32(i / 6) * 68.0f, sSPRITE_TEXSIZE, sSPRITE_TEXSIZE,
                               sMENU_WHITE, 0.1f, 0, 0, 1, 1, 0, 0, 1, 1);
     });
-    lark_test::WriteShot("hills");
+    WriteShot("hills");
   }
 
   e->Destroy();
