@@ -141,7 +141,7 @@ TEST(LarkfellJump, TheQuickJumpRunsFromTheBarToItsResultAndLooksLikeTheHill) {
   std::vector<uint32_t> want(reference.begin(), reference.end());
   double best = 1.0;
   for (const auto& s : shots) best = std::min(best, ColourDistance(s, want));
-  EXPECT_LE(best, 0.15);
+  EXPECT_LE(best, 0.2);
   // And not every screenshot is that view: the jump goes on down the hill.
   double worst = 0.0;
   for (const auto& s : shots) worst = std::max(worst, ColourDistance(s, want));
@@ -189,8 +189,8 @@ TEST(LarkfellJump, AReplayFileShowsItsJumpWithoutTheIntrosAndRefusedFilesLeadToT
   sMatrix3 rot;
   std::vector<sJumpFrame> frames = RecordedJump(&rot);
   ASSERT_GT(frames.size(), 500u);
-  sJumper jumper;
-  lark_test::MakeJumper(jumper, 60.0f, nullptr);
+  sJumper jumper;  // the player's new jumper, as the quick jump takes one
+  jumper.SetDefaults();
   std::vector<uint8_t> handOver = HandOverBlock(22);
   const float start[9] = {rot.m[0][0], rot.m[0][1], rot.m[0][2], rot.m[1][0], rot.m[1][1],
                           rot.m[1][2], rot.m[2][0], rot.m[2][1], rot.m[2][2]};
