@@ -56,6 +56,7 @@ class NetCompetition : public net_test::NetTest {
     sNetGame::ChatTextWidth = WidthTenPerCharacter;
   }
   void TearDown() override {
+    transport.reset();
     sTheMain.netClient = nullptr;
     sNetGame::ChatTextWidth = previousWidth;
     for (auto& m : machines) SafeRelease(m->remote);
@@ -80,8 +81,11 @@ class NetCompetition : public net_test::NetTest {
     host->Poll();
     for (auto& m : machines)
       if (m->remote) m->remote->Poll();
+    if (transport) transport->Pump();
   }
-  bool RunUntil(const std::function<bool()>& done, int maxSteps = 4000) {
+  bool RunUntil(const std::function<bool()>& done) {
+    // Lost and doubled datagrams slow the sessions' exchange down (their resend delay grows).
+    const int maxSteps = transport ? 40000 : 4000;
     for (int i = 0; i < maxSteps; i++) {
       if (done()) return true;
       Step();
@@ -142,8 +146,22 @@ class NetCompetition : public net_test::NetTest {
     }
   }
 
+  // Plays the pass and waits until every machine has every result and the next pass, then takes them in.
+  void PlayAndTakeIn(sInt pass) {
+    PlayPass(pass);
+    ASSERT_TRUE(RunUntil([&] {
+      return Everywhere([&](Machine& m) {
+        for (sInt k = 0; k < sNG_STARTERS; k++)
+          if (m.Data()->PassMark(k) != pass + 1) return false;
+        return m.Data()->GetRound() == pass + 1;
+      });
+    })) << "pass " << pass;
+    for (auto& m : machines) m->Data()->CopyRoundResults(pass);
+  }
+
   sNetGame* hostData = nullptr;
   sNetGameHost* host = nullptr;
+  std::unique_ptr<net_test::LossyTransport> transport;
   std::vector<std::unique_ptr<Machine>> machines;
   sF32 (*previousWidth)(const sChar16*) = nullptr;
 };
@@ -172,18 +190,10 @@ TEST_F(NetCompetition, ThreeJumpersOverTwoPassesEndWithTheSameStandingsEverywher
   }));
 
   for (sInt pass = 0; pass < 2; pass++) {
-    PlayPass(pass);
-    ASSERT_TRUE(RunUntil([&] {
-      return Everywhere([&](Machine& m) {
-        for (sInt k = 0; k < sNG_STARTERS; k++)
-          if (m.Data()->PassMark(k) != pass + 1) return false;
-        return m.Data()->GetRound() == pass + 1;
-      });
-    })) << "pass " << pass;
+    PlayAndTakeIn(pass);
     EXPECT_EQ(hostData->GetRound(), pass + 1);
-    // The waiting games take the pass's results in: every machine then holds the host's values, each
-    // player's own result and the computer jumpers' as the host made them.
-    for (auto& m : machines) m->Data()->CopyRoundResults(pass);
+    // Every machine now holds the host's values: each player's own result and the computer jumpers' as the
+    // host made them.
     for (auto& m : machines)
       for (sInt k = 0; k < sNG_STARTERS; k++)
         ASSERT_TRUE(SameRound(m->jumpers[k].Rounds[pass], MadeResult(k, pass)))
@@ -243,6 +253,45 @@ TEST_F(NetCompetition, ClientLeavingMidwayDoesNotHoldUpTheOthers) {
   Machine& late = Join(u"Dag", u"Berg");
   ASSERT_TRUE(RunUntil([&] { return late.remote->State != 0; }));
   EXPECT_EQ(late.remote->State, 3);
+}
+
+TEST_F(NetCompetition, KickedPlayerIsSentAwayAndForgotten) {
+  Machine& first = Join(u"Aino", u"Rautio");
+  Machine& second = Join(u"Bjarne", u"Lid");
+  ASSERT_TRUE(RunUntil([&] {
+    return first.remote->Id >= 0 && second.remote->Id >= 0 && hostData->PeerWord(second.remote->Id, sNGP_READY) == 1;
+  }));
+  const sInt kicked = second.remote->Id;
+  sNetGame::KickPeer(host, kicked);
+  ASSERT_TRUE(RunUntil([&] {
+    return second.remote->State != 0 && !first.Data()->PeerPresent(kicked) && !first.Data()->PeerName(kicked, 0)[0];
+  }));
+  EXPECT_EQ(second.remote->State, 3);
+  EXPECT_EQ(first.remote->State, 0);
+  EXPECT_EQ(host->Active.Count(), 1);
+}
+
+TEST_F(NetCompetition, LostDoubledAndReorderedDatagramsStillBringEveryResultOnce) {
+  transport = std::make_unique<net_test::LossyTransport>(0.1, 0.05, 0.1, 36u);
+  JoinAndStart();
+  PlayAndTakeIn(0);
+  for (auto& m : machines)
+    for (sInt k = 0; k < sNG_STARTERS; k++)
+      ASSERT_TRUE(SameRound(m->jumpers[k].Rounds[0], MadeResult(k, 0))) << m->remote->Id << " " << k;
+  EXPECT_GT(transport->dropped, 0);
+  EXPECT_GT(transport->duplicated, 0);
+  // A doubled request is taken once: one chat line stays one line at the host.
+  sTheMain.netClient = machines[2]->remote;
+  sNetGame::SendChat(machines[2]->remote, u"hej");
+  sTheMain.netClient = nullptr;
+  auto lines = [&] {
+    sInt n = 0;
+    for (sInt j = 0; j < sNG_CHAT_LINES; j++) n += hostData->Buffer(j)->Data[0] == machines[2]->remote->Id;
+    return n;
+  };
+  ASSERT_TRUE(RunUntil([&] { return lines() > 0 && machines[2]->remote->Queue.Count() == 0; }));
+  for (int i = 0; i < 400; i++) Step();
+  EXPECT_EQ(lines(), 1);
 }
 
 }  // namespace
