@@ -50,6 +50,15 @@ sBool OpenTargetView(sTexture* target) {
   return sAddPassView(p, target);
 }
 
+// The displays' own random values (a small LCG): drawing from the shared random state would shift the scene
+// effects' draws.
+sU32 gDisplayRandom = 0x2545F491u;
+sU32 DisplayRandom() {
+  gDisplayRandom = gDisplayRandom * 1664525u + 1013904223u;
+  return gDisplayRandom >> 16;
+}
+sF32 DisplayRandomF(sF32 f) { return sF32(DisplayRandom()) * f / 65536.0f; }
+
 }  // namespace
 
 sF32 SlideCurve(sInt t) {
@@ -72,7 +81,7 @@ sInt sStartClockField(sInt mode, sInt field, sInt timer) {
 void sEffect::InitScoreboard() {
   if (!scoreboardTarget) scoreboardTarget = MakeTarget(256, 64);
   ShowOn(game ? game->scoreboardModel : nullptr, scoreboardTarget);
-  displayClock = sRandomN(65536);
+  displayClock = sInt(DisplayRandom());
   RestartBouncingBox();
   tickerFlag = 1;
   boxSize = 24.0f;
@@ -92,7 +101,7 @@ void sEffect::ReleaseDisplays() {
 }
 
 void sEffect::RestartBouncingBox() {
-  sF32 dx = 0.5f + sRandomF(2.0f), dy = 0.5f + sRandomF(1.0f);
+  sF32 dx = 0.5f + DisplayRandomF(2.0f), dy = 0.5f + DisplayRandomF(1.0f);
   const sF32 l = sSqrt(dx * dx + dy * dy);
   boxDir[0] = dx / l, boxDir[1] = dy / l;
   boxSign[0] = boxSign[1] = 1.0f;
