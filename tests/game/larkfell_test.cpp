@@ -2,10 +2,13 @@
 // menu flow, screenshots, and a clean exit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "base/_file.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/program_run.hpp"
 
 namespace {
@@ -13,6 +16,11 @@ namespace {
 using lark_test::InOrder;
 using lark_test::ProgramRun;
 using lark_test::RunLarkfell;
+
+uint32_t U32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
 
 TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreenshot) {
   lark_test::ScratchDir dir("larkfell_run");
@@ -43,8 +51,8 @@ TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreensh
   std::string bmp((std::istreambuf_iterator<char>(shot)), std::istreambuf_iterator<char>());
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
-  EXPECT_EQ(lark_test::LeU32(bmp, 18), 800u);
-  EXPECT_EQ(lark_test::LeU32(bmp, 22), 600u);
+  EXPECT_EQ(U32(bmp, 18), 800u);
+  EXPECT_EQ(U32(bmp, 22), 600u);
   EXPECT_GE(bmp.size(), 54u + 800u * 600u * 3u);
 }
 

@@ -1,5 +1,5 @@
-// Runs the larkfell program on the free data set in a scratch folder of its own and reads what it leaves:
-// its output, its screenshots.
+// Test helper: the larkfell program run headless in a folder of its own, its output and exit code, and the
+// screenshots it leaves.
 #pragma once
 
 #include <cstdint>
