@@ -111,10 +111,10 @@ TEST(LarkfellJump, TheQuickJumpRunsFromTheBarToItsResultAndLooksLikeTheHill) {
   EXPECT_EQ(r.output.find("intro video"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("unreleased objects"), std::string::npos) << r.output;
 
-  // One jump, standing, at the distance and points this timing gives on the hill.
+  // The first jump (the presses go on into the next one), standing, at the distance and points this timing
+  // gives on the hill.
   const size_t at = r.output.find("jump result: ");
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(r.output.find("jump result: ", at + 1), std::string::npos) << r.output;
   float distance = 0, distancePoints = 0, style = 0, total = 0;
   char rest[16] = {};
   ASSERT_EQ(std::sscanf(r.output.c_str() + at, "jump result: %f m, %f + %f = %f points%15[^\n]", &distance,
