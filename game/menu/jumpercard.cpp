@@ -136,7 +136,8 @@ void sMenu::DrawPhysiquePage(sJumper& j, sF32* record) {
   sInt budget = sInt(points + 0.4f);
   const sInt start = budget;
   e.DrawText(sGetText(703), 330, 124, 2, 1);
-  e.ValueSlider(330, 184, points * 0.01f, false, record[4] != 0.0f ? 100.0f / record[4] : 1.0f);
+  // The toolkit's bar takes value x scale as the percentage of its track.
+  e.ValueSlider(330, 184, points, false, record[4] != 0.0f ? 100.0f / record[4] : 1.0f);
   sSPrintFW(textBuffer, 256, u"%d", budget);
   e.DrawText(textBuffer, 684, 169, 2, 1);
   const sInt cap = sInt(record[4] + 0.4f);
@@ -182,7 +183,7 @@ void sMenu::DrawSkillPage(sJumper& j, sInt* points, sInt mode, sInt cap) {
   const Row* rows = mode == 0 ? skills : social;
   const sInt n = mode == 0 ? 3 : 2;
   const sInt budgetMax = mode == 0 ? cap : 100;
-  e.ValueSlider(330, 184, sF32(*points) * 0.01f, false, mode == 0 && cap ? 100.0f / sF32(cap) : 1.0f);
+  e.ValueSlider(330, 184, sF32(*points), false, mode == 0 && cap ? 100.0f / sF32(cap) : 1.0f);
   for (sInt i = 0; i < n; i++) {
     sF32 v = j.GetFloat(rows[i].attr);
     DrawValueSlider(330, rows[i].y, &v, sGetText(rows[i].label), points, budgetMax, false, 100, 0, 100,

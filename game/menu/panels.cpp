@@ -187,8 +187,9 @@ void sMenu::DrawValueSlider(sF32 x, sF32 y, sF32* value, const sChar16* label, s
   if (screenSubState >= 254) disabled = true;
   sF32* v = SliderScratch();
   *v = old;
-  elem->Slider(x, label ? y + 46.0f : y, v, max, min, false, false, upperLimit, lowerLimit, mark, false, disabled,
-               silent);
+  // A slider without a label is a row of a list: no scale either.
+  elem->Slider(x, label ? y + 46.0f : y, v, max, min, false, label == nullptr, upperLimit, lowerLimit, mark, false,
+               disabled, silent);
   const sInt k = sMenuBudgetSteps(old, *v, step, budget, budgetMax, inverse);
   *value = old + sF32(k) * step;
 }

@@ -118,6 +118,26 @@ struct MenuScreens : ::testing::Test {
     sMainEndFrameBatches();
     sTheMain.mouseClicked = 0;
   }
+  // One frame of a drawer alone, as a screen's tick would call it (on screen 0).
+  template <class Draw>
+  void FrameOf(Draw draw, sU32 ms = 10) {
+    now += ms;
+    sTheMain.OnTick(0, sInt(ms));
+    sMainBeginFonts();
+    draw();
+    menu->elem->OnFrame(0);
+    sMainEndFrameBatches();
+    sTheMain.mouseClicked = 0;
+  }
+  // The mouse held down at a point of the layout for a frame of the drawer.
+  template <class Draw>
+  void DragTo(sF32 x, sF32 y, Draw draw) {
+    sTheMain.cursorX = x, sTheMain.cursorY = y;
+    sTheMain.mouseHeld = 1;
+    FrameOf(draw);
+    sTheMain.mouseHeld = 0;
+    FrameOf(draw);
+  }
   // Shows a screen at once (entered as the dispatcher enters it) and lets the toolkit's fade-in end.
   void Show(sInt screen) {
     sMenu& mn = *menu;
