@@ -279,7 +279,15 @@ class sMenu {
   sU8 jumpTaskFlag = 0;
   sU8 trainingDayFresh = 0;
   sInt trainingBonus = 0;
+  // The end of a jump's start screen: the dispatcher idles, `next` follows the game, `from` is the return
+  // screen; the competition starts and the start's detail lines are logged.
+  void StartJumpFrom(sInt from, sInt next);
   sInt activeCareerJumper = 0;  // index into careerJumpers
+  sInt nextLeagueDay = -1;
+  sJumper* ActiveCareerJumper();
+  // The hill of the career league's next open day that holds a competition, -1 when none (the cup holding it
+  // in cupIndex, and the day in nextLeagueDay).
+  sInt FindNextLeagueDay(sInt* cupIndex);
 
   // ---- panels shared by several screens ----
   // Own jumper `index`, or default human index - own count; 5 or more beyond the own jumpers is fatal.
@@ -296,8 +304,8 @@ class sMenu {
   // The hill box of the hub and the training jump: picture, name, country, K point, the best distance of
   // `records` (fatal when the table or its first entry is missing).
   void DrawHillBox(sInt hill, sRecordTable* const* records);
-  // The weather lines of a hill: labels right-aligned at labelX, values at valueX (right-aligned when
-  // valueRight), from y.
+  // The weather lines of a hill from y: labels right-aligned at labelX and values from valueX, or (valueRight)
+  // labels from labelX and values right-aligned at valueX.
   void DrawWeatherLines(const sConditions& c, sBool summer, sF32 labelX, sF32 valueX, sBool valueRight, sF32 y);
 
   // ---- jumper card, attribute pages, preparation ----

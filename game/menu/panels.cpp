@@ -117,7 +117,7 @@ void sMenu::DrawWeatherLines(const sConditions& c, sBool summer, sF32 labelX, sF
   sChar16 label[64], value[32];
   auto line = [&](sInt text, const sChar16* format, sF32 v) {
     sSPrintFW(label, 64, u"%s:", sGetText(text));
-    e.DrawText(label, labelX, y, 1, 0);
+    e.DrawText(label, labelX, y, 1, valueRight ? 1 : 0);
     sSPrintFW(value, 32, format, double(v));
     e.DrawText(value, valueX, y, 1, valueRight ? 0 : 1);
     y += spacing;

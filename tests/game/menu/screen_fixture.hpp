@@ -19,6 +19,7 @@
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
 #include "compat/win32/clock.hpp"
+#include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
@@ -137,6 +138,16 @@ struct MenuScreens : ::testing::Test {
     FrameOf(draw);
     sTheMain.mouseHeld = 0;
     FrameOf(draw);
+  }
+  // League 0 as the career's, every day open, its first day next, and one career jumper.
+  void StartCareerLeague() {
+    sLEAGUE* league = sLeagueOf(0);
+    league->Init();
+    league->currentDay = -1;
+    menu->careerLeague = league;
+    for (sInt& f : save.career.flags) f = 1;
+    menu->careerJumperCount = 1;
+    menu->activeCareerJumper = 0;
   }
   // Shows a screen at once (entered as the dispatcher enters it) and lets the toolkit's fade-in end.
   void Show(sInt screen) {

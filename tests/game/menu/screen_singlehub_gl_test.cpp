@@ -147,6 +147,16 @@ TEST_F(HubGl, TheHubThePicksAndTheWeatherScreenMatchTheirReferences) {
   mn.editJumper.SetDefaults();
   for (int i = 0; i < 4; i++) DrawnWith([&] { mn.DrawPhysiquePage(mn.editJumper, record); });
   Shot("physique");
+  // The training jump's task screen.
+  StartCareerLeague();
+  mn.careerJumpers[0] = mn.defaultHumans[2];
+  mn.jumpTaskKind = 1, mn.jumpTaskDistMin = 120.0f, mn.jumpTaskDistMax = 130.0f, mn.jumpTaskBonus = 1;
+  mn.tourConditions = mn.singleConditions;
+  ShowDrawn(68);
+  Shot("training_jump");
+  mn.currentScreen = mn.nextScreen = 0;
+  sLeagueOf(0)->Free();
+  mn.careerLeague = nullptr;
   for (sInt layout : {2, 4, 5})
     for (int i = 0; i < 8; i++) {
       DrawnWith([&] { mn.DrawJumperCard(&mn.defaultHumans[2], layout, false, true); });
