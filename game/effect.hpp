@@ -5,8 +5,13 @@
 
 #include "base/_math.hpp"
 #include "base/_types.hpp"
+#include <memory>
+
 #include "base/render/view.hpp"
+#include "game/comment.hpp"
 #include "game/game.hpp"
+#include "game/startcrew.hpp"
+#include "game/tutorial.hpp"
 
 class sSpriteHandler;
 class GSMultiMtrl;
@@ -20,6 +25,44 @@ class sEffectComments {
   virtual void FreeCommentGroup(sInt) {}
   virtual void Comment(sInt, sBool) {}
   virtual void PlayIntroComment() {}
+};
+
+// What the commentator reads of the running session: the options, the set-up, the current jumper and the
+// values the jump physics measured. Its stream logs the name of every line it starts.
+class sSessionCommentHost : public sCommentHost {
+ public:
+  explicit sSessionCommentHost(sGame* game);
+  sBool CommentatorOn() override;
+  sBool Training() override;
+  sInt Language() override;
+  sInt SetupType() override;
+  sInt HillNumber() override;
+  sInt Nation() override;
+  sBool Team() override;
+  sInt Pass() override;
+  sBool Cup(sInt* kind, sInt* event, sInt* events) override;
+  sCommentConditions Conditions() override;
+  sCommentJump Jump() override;
+  void PlayStream(const sChar* name, const void* image, sInt size) override;
+
+  sGame* game;
+};
+
+// The effect object's commentator: sEffectComments over an sCommentator and its host.
+class sEffectCommentator : public sEffectComments {
+ public:
+  // host: not owned; null gives a session host of its own over game.
+  sEffectCommentator(sGame* game, sCommentHost* host = nullptr);
+  // Fills the bank when probe is set; a data set without any voice file leaves the commentator off.
+  void LoadCommentTable(sBool probe);
+  void ResetCommentTimers() override;
+  void PrepareCommentGroup(sInt group) override;
+  void FreeCommentGroup(sInt group) override;
+  void Comment(sInt group, sBool force) override;
+  void PlayIntroComment() override;
+
+  sSessionCommentHost sessionHost;
+  sCommentator commentator;
 };
 
 constexpr sInt sEFFECT_SHEET_SIZE = 44;
@@ -49,6 +92,25 @@ class sEffect : public sGameEffect {
   void Release() override;
   void FreeCommentSamples() override;
 
+  // The start crew: read at Init, placed there and at every jumper on the bar, released with the rest.
+  void LoadStartCrew();
+  void PlaceStartCrew();
+  void ReleaseStartCrew();
+
+  // The tutorial: its voices and boxes, the judge of each phase, the restart from the physics snapshot.
+  void InitTutorial();
+  void ResetTutorialItems(sInt mode);
+  void SetTutorialItem(sInt item);
+  void NextTutorialTip();
+  void TutorialRestart();
+  void SavePhysicState(sInt item);
+  void RestorePhysicState() override;
+  void UpdateTutorialTimers(sInt time, sInt step);
+  void TutorialTick();
+  // The box of the shown item while the session is paused: the sheet's sprites marker, arrow, box, button.
+  void DrawTutorialBox(sSpriteHandler* sheet, sInt marker, sInt arrow, sInt box, sInt button);
+  void FreeTutorialSamples();
+
   void TakeTakeoffSpeed();
   void TakeInsertData();
 
@@ -59,7 +121,8 @@ class sEffect : public sGameEffect {
   sGamePhysic* physic;
   sGame* game;
   sGameCamera* camera;
-  sEffectComments* comments = nullptr;  // not owned; null: no commentator
+  std::unique_ptr<sEffectCommentator> commentator;  // the session's, made by the constructor
+  sEffectComments* comments = nullptr;  // the commentator spoken to; tests may put their own here
   sView view;
   sSpriteHandler* effectSheet = nullptr;
   sSpriteHandler* insertSheet = nullptr;
@@ -68,6 +131,8 @@ class sEffect : public sGameEffect {
   sU8 tickerFlag = 1;
   sU8 bannerReshuffle = 0;
   sInsertData insert;
+  sStartCrew crew;
+  sTutorialState tut;
   sU8 noCommentator = 0;
   sU8 tutorial = 0;
   sF32 slowPhase = 0.0f, fastPhase = 0.0f, windPhase = 0.0f;
@@ -81,6 +146,9 @@ class sEffect : public sGameEffect {
 
  private:
   void CommentGroup(sInt group, sBool force);
+  // Shows an item unless done; checkpoints wait for a key; without a pending restart it is done.
+  void ShowTutorialItem(sInt item);
+  void JudgeTutorial(sInt state);
   sBool Skipping() const;
 };
 

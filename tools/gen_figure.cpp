@@ -459,6 +459,8 @@ std::vector<sInt> ClipStarts(const FigureSpec& s, sInt* total) {
 
 }  // namespace
 
+std::vector<sInt> FigureClipStarts(const FigureSpec& spec, sInt* total) { return ClipStarts(spec, total); }
+
 Bytes BuildFigureFile(const FigureSpec& spec) {
   ObjectBroker broker;
   const sInt B = sInt(spec.bones.size());

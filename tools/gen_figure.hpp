@@ -100,6 +100,8 @@ enum : sInt { Clavicle = 0, Shoulder, ArmTwist, Elbow, Wrist, ForearmTwist, Palm
 
 // The object file of a figure and its animation script (8-bit text of integer records).
 Bytes BuildFigureFile(const FigureSpec& spec);
+// The first frame of each clip on the figure's time line, and the frame count of the whole line.
+std::vector<sInt> FigureClipStarts(const FigureSpec& spec, sInt* total);
 std::string BuildFigureScript(const FigureSpec& spec);
 
 class DataSet;

@@ -405,8 +405,25 @@ Bytes HillLevelData(const HillSpec& h) {
     Vec(b, p.x, p.y, 8.0f + 0.08f * h.k);
   }
   for (int t = 0; t < 3; t++) U32(b, 0), U32(b, 0);  // tree kinds: the effect set places the trees
-  for (int i = 0; i < 3; i++) U32(b, 0);             // point sets 4, 5, 6
-  U32(b, 0);                                         // point set 7
+  for (int i = 0; i < 2; i++) U32(b, 0);             // point sets 4, 5
+  // point sets 6 and 7: the start crew's spots on the platforms left and right of the start, on the
+  // in-run's height a little above and below the bar (stored reversed)
+  auto inrunY = [&](float x) {
+    for (size_t i = 0; i + 1 < s.profile.size() && s.profile[i + 1].x <= 0; i++)
+      if (s.profile[i].x <= x && x <= s.profile[i + 1].x) {
+        const float f = (x - s.profile[i].x) / std::max(1e-3f, s.profile[i + 1].x - s.profile[i].x);
+        return s.profile[i].y + f * (s.profile[i + 1].y - s.profile[i].y);
+      }
+    return s.profile[0].y;
+  };
+  for (float side : {-1.0f, 1.0f}) {
+    const float along[4] = {-2.0f, -0.5f, 1.5f, 3.5f}, out[4] = {2.6f, 3.6f, 2.8f, 3.8f};
+    U32(b, 4);
+    for (int i = 4; i-- > 0;) {
+      const float x = s.startX + along[i];
+      Vec(b, x, inrunY(x), side * out[i]);
+    }
+  }
   // key records: key 1 ramp objects (judges' tower beside the K point, the start bar), stored reversed
   struct Key {
     uint32_t key;

@@ -221,7 +221,8 @@ void TutorialVoices(DataSet& ds) {
     if (lines[i].name != want) throw DataError(source + ": item " + std::to_string(i + 1) + " must be " + want);
   }
   // The box texts: a header up to the first ";", then per item its line count and y, ";", and the lines.
-  std::string box = "# The tutorial's texts: per item its line count and box position, then its lines.\n;\n";
+  // The header is a quoted string: the game's reader takes it token by token up to the ";".
+  std::string box = "\"The tutorial's texts: per item its line count and box position, then its lines.\"\n;\n";
   for (int i = 0; i < 48; i++) {
     std::vector<std::string> wrapped = Wrap(lines[i].text, 60);
     if (wrapped.size() > 16) throw DataError(source + ": item " + std::to_string(i + 1) + " is longer than 16 lines");

@@ -10,6 +10,7 @@
 #include "tools/gen_hillfx.hpp"
 #include "tools/gen_hills.hpp"
 #include "tools/gen_cockpit.hpp"
+#include "tools/gen_crew.hpp"
 #include "tools/gen_menuscene.hpp"
 #include "tools/gen_menusprites.hpp"
 #include "tools/gen_screens.hpp"
@@ -53,6 +54,7 @@ const std::vector<Generator>& Generators() {
       {"menusprites", MenuSprites, {"career/hills.txt"}},
       {"menuscene", MenuScene},
       {"effectsprites", EffectSprites},
+      {"startcrew", StartCrewFiles},
       {"texts", IngameTexts, {"texts/ingame.txt"}},
       {"loadpictures", LoadPictures, {kScreenFontBold, kScreenFontPlain}},
       {"voices", CommentatorVoices, {"voice/de.txt", "voice/en.txt"}},

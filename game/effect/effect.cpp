@@ -51,7 +51,12 @@ void ReleaseRef(T*& object) {
 
 }  // namespace
 
-sEffect::sEffect(sGamePhysic* p, sGame* g, sGameCamera* c) : physic(p), game(g), camera(c) {}
+sEffect::sEffect(sGamePhysic* p, sGame* g, sGameCamera* c) : physic(p), game(g), camera(c) {
+  commentator = std::make_unique<sEffectCommentator>(g);
+  commentator->LoadCommentTable(firstGameSession);
+  noCommentator = commentator->commentator.off;
+  comments = commentator.get();
+}
 
 sEffect::~sEffect() { Release(); }
 
@@ -133,9 +138,11 @@ void sEffect::Init() {
   effectSheet =
       LoadSheet(summer ? "gfx/game/effectsprite_pch_sommer.fin" : "gfx/game/effectsprite_pch.fin", sEFFECT_SHEET_SIZE);
   SetupEffectMaterials(effectSheet);
+  LoadStartCrew();
   slowPhase = fastPhase = 0.0f;
   tickerFlag = 1;
   tutorial = game && game->tutorial;
+  if (tutorial) InitTutorial();
   if (comments) {
     comments->ResetCommentTimers();
     comments->PrepareCommentGroup(0);
@@ -183,6 +190,7 @@ void sEffect::ChangeState(sInt state) {
       slowPhase = fastPhase = windPhase = 0.0f;
       FreeCommentSamples();
       resultCommentArmed = 1;
+      if (tutorial) ResetTutorialItems(tut.completedOnce);
       startLightMode = 0;
       break;
     case STATE_ONBAR: {
@@ -200,6 +208,7 @@ void sEffect::ChangeState(sInt state) {
       if (comments)
         for (sInt g = 2; g <= 6; g++) comments->PrepareCommentGroup(g);
       sLogFile("sample load done\n");
+      PlaceStartCrew();
       bannerReshuffle = 1;
       stateClock = 0;
       startLightMode = 1;
@@ -249,7 +258,8 @@ void sEffect::ChangeState(sInt state) {
   }
 }
 
-void sEffect::OnTick(sInt, sInt step) {
+void sEffect::OnTick(sInt time, sInt step) {
+  if (tutorial) UpdateTutorialTimers(time, step);
   const sF32 strength = game && game->fxMan ? game->fxMan->Wind.Strength : 0.0f;
   Advance(slowPhase, 0.004f);
   Advance(fastPhase, 0.1f);
@@ -265,6 +275,7 @@ void sEffect::OnDraw() {
   view.Init();
   view.SetCameraRecord(sTheMain.view, nullptr);
   view.UpdateMatrices();
+  if (tutorial) TutorialTick();
   if (game && !game->paused && !Skipping()) {
     frameClock = sInt(sGetTime());  // ms
     if (game->fxMan) {
@@ -291,6 +302,8 @@ void sEffect::OnDraw() {
 void sEffect::Release() {
   ReleaseRef(effectSheet);
   ReleaseRef(insertSheet);
+  ReleaseStartCrew();
+  FreeTutorialSamples();
   if (comments) {
     comments->FreeCommentGroup(0);
     comments->FreeCommentGroup(7);

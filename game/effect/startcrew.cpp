@@ -3,9 +3,14 @@
 
 #include <algorithm>
 
+#include "base/_clock.hpp"
+#include "base/_file.hpp"
 #include "base/_object.hpp"
 #include "base/_tokenizer.hpp"
 #include "base/_util.hpp"
+#include "base/bone/painter.hpp"
+#include "game/effect.hpp"
+#include "game/loadsave/leveldata.hpp"
 
 namespace {
 
@@ -145,3 +150,42 @@ void sPlaceStartCrew(sStartCrew& crew, const sVec3* spots0, sInt count0, const s
     m.rot.SetRow(2, row2);
   }
 }
+
+// ---- the effect object's crew ----
+
+void sEffect::LoadStartCrew() {
+  sInt size = 0;
+  sU8* data = sLoadFile("gamedata/startcrew.txt", &size);
+  sVERIFY(data);
+  sVERIFY(size <= sCREW_FILE_MAX);
+  sChar text[sCREW_FILE_MAX + 1];
+  for (sInt i = 0; i < size; i++) text[i] = sChar(data[i]);
+  text[size] = 0;
+  sFreeFile(data);
+  ReleaseStartCrew();
+  crew.objectCount = crew.animCount = 0;
+  sParseStartCrew(text, crew, game && game->summer, sLoadCrewModel);
+  for (sInt i = 0; i < crew.modelCount; i++) {
+    sVERIFY(crew.models[i]->GetClassId() == sCID_UBOP);
+    sBonePainter* model = static_cast<sBonePainter*>(crew.models[i]);
+    model->LightSel = 0x80000004;
+    model->BoxMin = {-2.0f, -1.0f, -2.0f};
+    model->BoxMax = {2.0f, 3.0f, 2.0f};
+  }
+  crew.ResetMembers();
+  PlaceStartCrew();
+  crew.clock = sInt(sGetTime());
+}
+
+void sEffect::PlaceStartCrew() {
+  // The hill data's point sets 6 and 7 are the two spot lists.
+  const sLevelData* level = game ? game->level : nullptr;
+  const sVec3 start = game ? game->startPos : sVec3{0, 0, 0};
+  if (!level) {
+    sPlaceStartCrew(crew, nullptr, 0, nullptr, 0, start);
+    return;
+  }
+  sPlaceStartCrew(crew, level->Set6.Pos, level->Set6.Count, level->Set7.Pos, level->Set7.Count, start);
+}
+
+void sEffect::ReleaseStartCrew() { crew.ReleaseModels(); }

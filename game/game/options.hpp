@@ -17,3 +17,5 @@ inline sBool sOptPresentation(const sOptions& o) { return o.gameSwitch17 != 0; }
 inline sBool sOptReplay(const sOptions& o) { return o.switch15 != 0; }
 // The post-processing glow: row word 4.
 inline sBool sOptPostProcessing(const sOptions& o) { return o.rowWord4 != 0; }
+// The commentator's switch: pair 1.
+inline sBool sOptCommentator(const sOptions& o) { return o.pairs[1].on != 0; }

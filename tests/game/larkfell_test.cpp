@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "base/_file.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {
@@ -90,6 +91,32 @@ TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreensh
   EXPECT_EQ(U32(bmp, 18), 800u);
   EXPECT_EQ(U32(bmp, 22), 600u);
   EXPECT_GE(bmp.size(), 54u + 800u * 600u * 3u);
+}
+
+TEST(Larkfell, AJumpStartedFromTheCommandLineSpeaksTheDataSetsVoices) {
+  lark_test::ScratchDir dir("larkfell_comment");
+  {
+    // The go key on the bar, when ready and as the take-off.
+    std::ofstream script(dir.File("input.txt"));
+    script << "3000 key down SPACE\n3050 key up SPACE\n6000 key down SPACE\n6050 key up SPACE\n"
+              "9000 key down SPACE\n9050 key up SPACE\n";
+  }
+  ProgramRun r =
+      RunLarkfell(dir, "-r oberstdorf_t_137_pch.fin -frames 1200", "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  // Every line the commentator started is named in the log and is a voice of the data set; the options'
+  // language word 2 speaks English.
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/speech.pak").c_str()));
+  int streams = 0;
+  const std::string tag = "comment stream ";
+  for (size_t at = 0; (at = r.output.find(tag, at)) != std::string::npos; at++) {
+    const std::string name = r.output.substr(at + tag.size(), r.output.find('\n', at) - at - tag.size());
+    EXPECT_EQ(name.rfind("sound/voice/en/", 0), 0u) << name;
+    EXPECT_TRUE(sFileExists(name.c_str())) << name;
+    streams++;
+  }
+  EXPECT_GE(streams, 3) << r.output;
+  EXPECT_EQ(r.output.find("unreleased objects"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/_file.hpp"
 #include "game/comment.hpp"
+#include "game/tutorial.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
 #include "tools/dataset.hpp"
@@ -123,6 +124,13 @@ TEST_F(VoiceData, TheTutorialHasItsFortyEightVoicesAndTexts) {
   size_t entries = 0;
   for (size_t at = ascii.find(";\n"); (at = ascii.find(" ;\n", at + 1)) != std::string::npos;) entries++;
   EXPECT_EQ(entries, 48u);
+  // The game's reader takes every box of it.
+  static sTutorialEntry boxes[sTUTORIAL_ITEMS];
+  ASSERT_TRUE(sLoadTutorial("gamedata/tutorial_pc_pl_u.txt", boxes, sTUTORIAL_ITEMS));
+  for (sInt i = 0; i < sTUTORIAL_ITEMS; i++) {
+    EXPECT_GE(boxes[i].lineCount, 1) << i;
+    EXPECT_NE(boxes[i].lines[0][0], 0) << i;
+  }
 }
 
 // The commentator over the data set's packfiles: the probe finds every row, a scripted jump plays real files.
