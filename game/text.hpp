@@ -31,7 +31,9 @@ constexpr sInt sTextIdsUsed[] = {
     340, 341, 342, 343, 344, 345, 346, 347, 348, 350, 351, 355, 356, 357, 358, 359, 360, 361, 362, 569, 703, 704,
     705, 706, 708, 709, 710, 711, 712, 713, 714, 718, 1566, 1567, 1568,
     // the career training jump
-    43, 44, 272, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522};
+    43, 44, 272, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522,
+    // competition choice, human results, statistics page
+    365, 367, 369, 378, 379, 380, 413, 414, 415, 416, 417, 699, 700, 701, 702};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
 // text, so callers may read any entry of a loaded table.

@@ -18,7 +18,8 @@ TEST_F(Pages, ThePhysiquePageChargesAPointAStepOfPowerAndHalfAPointAStepOfWeight
   j.SetFloat(ATTR_JUMP_POWER, 20.0f);
   j.SetFloat(ATTR_WEIGHT, 80.0f);
   j.SetFloat(ATTR_HEIGHT, 175.0f);
-  sF32 record[9] = {0, 1.0f, 0, 20.0f, 50.0f, 0, 0, 0, 0};  // 20 points, cap 50
+  sBudgetRecord record;
+  record.physiquePoints = 20.0f, record.physiqueCap = 50.0f;
   auto page = [&] { mn.DrawPhysiquePage(j, record); };
   for (int i = 0; i < 40 && (i < 2 || mn.elem->fading); i++) FrameOf(page);
   // Slider tracks at y + 46 below their labels: power 254, weight 414, height 494.
@@ -37,18 +38,18 @@ TEST_F(Pages, ThePhysiquePageChargesAPointAStepOfPowerAndHalfAPointAStepOfWeight
   for (const Step& s : steps) {
     DragTo(TrackX(330, s.to, s.min, s.max), s.y + 4.0f, page);
     EXPECT_NEAR(j.GetFloat(s.attr), s.value, 0.01f) << s.what;
-    EXPECT_FLOAT_EQ(record[3], s.points) << s.what;
+    EXPECT_FLOAT_EQ(record.physiquePoints, s.points) << s.what;
   }
   // Never beyond the cap: 20 kg heavier would return 20 points; only the ten steps up to the cap of 50 are
   // taken, worth half a point each.
   DragTo(TrackX(330, 99.0f, 50, 100), 464, page);
   EXPECT_NEAR(j.GetFloat(ATTR_WEIGHT), 85.0f, 0.01f);
-  EXPECT_FLOAT_EQ(record[3], 45.0f);
+  EXPECT_FLOAT_EQ(record.physiquePoints, 45.0f);
   // Height 175 -> 178 is five steps of 0.6: 2.5 points, the shown budget 42.5 + 0.4 truncated.
   DragTo(TrackX(330, 178.0f, 160, 220), 544, page);
   EXPECT_NEAR(j.GetFloat(ATTR_HEIGHT), 178.0f, 0.01f);
-  EXPECT_FLOAT_EQ(record[3], 42.5f);
-  EXPECT_EQ(sInt(record[3] + 0.4f), 42);
+  EXPECT_FLOAT_EQ(record.physiquePoints, 42.5f);
+  EXPECT_EQ(sInt(record.physiquePoints + 0.4f), 42);
 }
 
 TEST_F(Pages, TheSkillPageKeepsTheCareersSkillsAboveTheirEntryValuesAndTheBudgetWithinItsCap) {

@@ -143,10 +143,14 @@ TEST_F(HubGl, TheHubThePicksAndTheWeatherScreenMatchTheirReferences) {
       });
     Shot(hill == 27 ? "preparation_summer_career" : "preparation");
   }
-  sF32 record[9] = {0, 1.0f, 0, 20.0f, 50.0f, 0, 0, 0, 0};
+  sBudgetRecord record;
+  record.physiquePoints = 20.0f, record.physiqueCap = 50.0f;
   mn.editJumper.SetDefaults();
   for (int i = 0; i < 4; i++) DrawnWith([&] { mn.DrawPhysiquePage(mn.editJumper, record); });
   Shot("physique");
+  record.skillPoints = 12;
+  for (int i = 0; i < 8; i++) DrawnWith([&] { mn.DrawStatisticsPage(mn.editJumper, record); });
+  Shot("statistics");
   // The training jump's task screen.
   StartCareerLeague();
   mn.careerJumpers[0] = mn.defaultHumans[2];

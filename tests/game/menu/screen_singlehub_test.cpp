@@ -384,3 +384,30 @@ TEST_F(Training, BackFromTheJumpTheTaskGivesItsMessageItsBonusAndTheDaysMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Training, ANationWithoutATeamIsNotQualifiedForADayWhoseCupIsATeamCup) {
+  sMenu& mn = *menu;
+  sLEAGUE* league = sLeagueOf(0);
+  sInt day = -1, cup = -1;
+  for (sInt d = 0; d < league->dayCount && cup < 0; d++)
+    for (sInt c = 0; c < league->cupCount && cup < 0; c++)
+      if (league->cups[c]->CompetitionOnDay(d) >= 0) day = d, cup = c;
+  ASSERT_GE(cup, 0);
+  const sInt kind = league->cups[cup]->kind;
+  struct Case {
+    sInt nation, cupKind;
+    sBool qualified;
+  };
+  const Case cases[] = {{5, sCUP_TEAM, false}, {2, sCUP_TEAM, true}, {11, sCUP_TEAM, true}, {5, 0, true}};
+  for (const Case& c : cases) {
+    league->cups[cup]->kind = c.cupKind;
+    mn.careerJumpers[0].SetInt(ATTR_NATION, c.nation);
+    EXPECT_EQ(mn.CheckEligibility(day), c.qualified) << c.nation << " " << c.cupKind;
+    EXPECT_EQ(mn.careerJumpers[0].GetByte(ATTR_QUALIFIED), c.qualified ? 1 : 0);
+  }
+  league->cups[cup]->kind = kind;
+}
+
+}  // namespace
