@@ -162,8 +162,10 @@ class sGamePhysic : public sGameModule {
   // The sample volume offset (1/100 dB) and the flight shadow's offset.
   virtual sInt VolumeOffset() const { return 0; }
   virtual sF32 FlightShadowOffset() const { return 0.0f; }
-  // The animation words and the skis.
+  // The animation words (the drawn and the current frame), the pose record (bone overrides of the jumper
+  // model, or none) and the skis: shown, lost (each then lies on its own at its offset from the jumper).
   virtual sInt AnimWord(sInt) const { return 0; }
+  virtual const sMatrix* PoseRecord() const { return nullptr; }
   virtual sBool SkisReleased() const { return 0; }
   virtual sBool SkiFlag() const { return 0; }
   virtual sVec3 SkiOffset(sInt) const { return {0, 0, 0}; }
@@ -208,6 +210,8 @@ class sGameEffect : public sGameModule {
   // Copies the physics snapshot the effect object kept back into the physics.
   virtual void RestorePhysicState() {}
   virtual void FreeCommentSamples() {}
+  // The in-scene displays' textures, rendered before the scene's view opens.
+  virtual void DrawInserts() {}
 };
 
 // Makers of the four modules; OnInit calls them in its order. The defaults make the stand-ins of modules
@@ -412,6 +416,9 @@ class sGame {
   sInt careerLeague = -1;
   // The training jumper (the menu's record) of a training jump.
   sJumper* trainingJumper = nullptr;
+  // The hill's display models that show the scoreboard's and the start clock's textures (null: none).
+  sPart* scoreboardModel = nullptr;
+  sPart* startClockModel = nullptr;
   // Network competition: this machine takes part in one (set-up type 3 with a session).
   sU8 netGame = 0;
 
