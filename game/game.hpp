@@ -183,6 +183,8 @@ class sGameCockpit : public sGameModule {
   // The on-screen buttons hit this frame.
   virtual sBool CheckButtonHigh() { return false; }
   virtual sBool CheckButtonLow() { return false; }
+  // Drawn by the application after the scene, in a view of its own.
+  virtual void DrawOverlay() {}
   // The three skip buttons (1, 10, 72 jumps); the session clears a flag when it uses it.
   sU8 skipButton[3] = {};
   // Read and written by the camera: the bar panel's fade (0..1) and the replay's camera-label timer.
