@@ -210,6 +210,9 @@ class sSaveData {
   sInt info = 0;
   // An unreadable card that could not yet be kept as sMEMCARD_BAD_FILE: no card is written over it.
   sBool badCardUnkept = false;
+  // The last read found a card but could not take it (damaged, cut short or of another size); no card at
+  // all leaves it clear.
+  sBool cardDamaged = false;
 };
 
 // Exclusive-or of every byte with (key[i mod keyLength] + 128) mod 256; its own inverse.

@@ -130,8 +130,30 @@ class sMenu {
   // The tick of a screen that does not exist: fatal "unknown menuscreen!".
   void UnknownScreenTick();
   void EmptyTick() {}
-  // The main menu's tick (its screen draws nothing yet).
+  // The main menu (screen 4) and the language and memory-card screens 1, 2, 3, 10, 11 and 12.
+  void MainMenuEnter();
   void MainMenuTick();
+  void BootTick();
+  void LanguageEnter();
+  void LanguageTick();
+  void LanguageLeave();
+  void MemcardResetTick();
+  void MemcardCheckEnter();
+  void MemcardCheckTick();
+  void MemcardLoadTick();
+  void MemcardSaveTick();
+  // The card-reading dialog, one step a frame on screenSubState; `target` follows a read card.
+  void MemcardResetDialog(sInt target, sBool read);
+  // The exit flow with the opponents' names stored and the memory card written (the quit questions' yes).
+  void QuitAndSave();
+  sInt menuDescIndex = -1;  // the entry whose description the main menu shows (-1 none)
+  sInt memcardInfo = 170;   // the card's info as the card screens saw it last (170: not read yet)
+  sU8 memcardRecheck = 0;
+  sInt memcardRecheckTarget = 4;
+  sInt memcardStatus = 0;
+  sInt bootInfoCount = 0;   // screen 1: card infos in a row that asked for the language choice
+  sU8 memcardReport = 0;    // the card read at construction was damaged: the main menu says so once
+  sChar16 textBuffer[640] = {};  // the menu's scratch text
   // The single events' start screens 13 (quick competition) and 14 (jump start).
   void QuickCompetitionEnter();
   void QuickCompetitionTick();
@@ -314,5 +336,4 @@ class sMenu {
   sF32 sliderScratch[48] = {};
   sF32 skillsBefore[5] = {};
   sInt prepPick = -1;
-  sChar16 textBuffer[256] = {};
 };

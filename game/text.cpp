@@ -139,10 +139,11 @@ sInt TextConversions(const sChar16* f) {
 
 }  // namespace
 
-void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b) {
+void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b,
+                     const sChar16* c) {
   if (size <= 0) return;
   if (!format) format = u"";
-  sInt given = b ? 2 : a ? 1 : 0;
+  sInt given = c ? 3 : b ? 2 : a ? 1 : 0;
   sInt n = TextConversions(format);
   if (n < 0 || n > given) {
     static const sChar16* logged[16];
@@ -158,5 +159,5 @@ void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar
     sWStrCopy(dst, format, size);
     return;
   }
-  sSPrintFW(dst, size, format, a ? a : u"", b ? b : u"");
+  sSPrintFW(dst, size, format, a ? a : u"", b ? b : u"", c ? c : u"");
 }

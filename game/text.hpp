@@ -22,6 +22,9 @@ constexpr sInt sTextIdsUsed[] = {
     sTXT_LOADING, sTXT_HILL_COUNTRY, sTXT_HILL_SIZE, sTXT_HILL_RECORD, sTXT_HILL_HOLDER, sTXT_COMPETITION_OF,
     sTXT_SIMULATING, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 784, 785, 786, 787, 788, 789, 790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 800, 801,
     sTXT_NET_NAME1, sTXT_NET_NAME2,
+    // the main menu and the language and memory-card screens
+    1, 3, 25, 28, 29, 43, 44, 45, 46, 50, 52, 58, 61, 65, 66, 67, 70, 72, 77, 78, 117, 121, 146, 168, 169, 259, 273,
+    274, 275, 276, 278, 279, 280, 281, 282, 284,
     // single events, shared panels, jumper card, preparation
     2, 3, 5, 9, 33, 260, 261, 262, 263, 289, 291, 292, 293, 294, 295, 296, 298, 299, 300, 301, 302, 312, 313, 314,
     315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 327, 328, 329, 330, 332, 333, 334, 335, 336, 337, 338, 339,
@@ -46,6 +49,7 @@ void SetTextLanguage(sInt language);
 void FreeTexts();
 // Entry n of the current table, an empty text when there is no table or n lies outside it.
 const sChar16* sGetText(sInt n);
-// A text of the tables used as a format with up to two text arguments: formatted only when its conversions
+// A text of the tables used as a format with up to three text arguments: formatted only when its conversions
 // are "%s" (or "%%") and no more than the arguments given; otherwise copied as it stands, logged once.
-void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b = nullptr);
+void sFormatTextArgs(sChar16* dst, sInt size, const sChar16* format, const sChar16* a, const sChar16* b = nullptr,
+                     const sChar16* c = nullptr);

@@ -98,6 +98,7 @@ sInt sSaveData::ReadMemcard(sInt) {
   sInt load = sMemcardLoad(image.get(), n + 1, &got);
   sLog("finished\n");
   ScrambleBuffer(image.get(), n, sMEMCARD_KEY, sMEMCARD_KEY_LENGTH);
+  cardDamaged = false;
   if (load == sMEMCARD_NOFILE) {
     sLog("Problems during memcard access!\n");
     return sMEMCARD_READ_FAILED;
@@ -131,6 +132,7 @@ sInt sSaveData::ReadMemcard(sInt) {
     for (sInt i = 0; i < sUserJumpers::Stored; i++)
       if (sJumperCareer* c = userJumpers.jumpers[i].Career) *c = blocks[i];
   }
+  cardDamaged = true;
   badCardUnkept = !KeepBadCard();
   return sMEMCARD_READ_FAILED;
 }

@@ -94,6 +94,7 @@ sMenu::sMenu(sInt mode) {
   if (saveData->ReadMemcard() != 0) {
     sLog("Here!!\n");
     saveData->InitNew(computerOpponents);
+    memcardReport = saveData->cardDamaged ? 1 : 0;
   } else {
     LoadOpponentNames();
   }

@@ -80,11 +80,7 @@ void sMenu::OnFrame() {
     sFormatTextArgs(question, 256, sGetText(117), sGetText(58));
     elem->MessageBox(sGetText(46), question, 0x300, 0, 0, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f);
     if (elem->dialogAnswer == 0x200) {
-      m.SetFlowState(FLOW_EXIT);
-      if (saveData) {
-        StoreOpponentNames();
-        saveData->WriteMemcard(0, 0, memcardLast, memcardNew);
-      }
+      QuitAndSave();
     } else if (elem->dialogAnswer == 0x100) {
       screenSubState = 0;
       elem->ResetInput();

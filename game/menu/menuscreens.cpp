@@ -10,18 +10,18 @@
 
 const sMenu::ScreenRow sMenu::screenTable[sMENU_SCREEN_COUNT] = {
     EMPTY,  // 0: idle (no screen)
-    FATAL,  // 1: start: pad check, then memory-card check
-    FATAL,  // 2: language choice
-    FATAL,  // 3: memory-card reset question
-    {nullptr, &sMenu::MainMenuTick, nullptr},  // 4: main menu
+    {nullptr, &sMenu::BootTick, nullptr},  // 1: start: pad check, then memory-card check
+    {&sMenu::LanguageEnter, &sMenu::LanguageTick, &sMenu::LanguageLeave},  // 2: language choice
+    {nullptr, &sMenu::MemcardResetTick, nullptr},  // 3: memory-card reading
+    {&sMenu::MainMenuEnter, &sMenu::MainMenuTick, nullptr},  // 4: main menu
     {&sMenu::SingleEventEnter, &sMenu::SingleEventTick, nullptr},  // 5: single-event hub
     FATAL,  // 6: no screen
     FATAL,  // 7: no screen
     FATAL,  // 8: no screen
     FATAL,  // 9: no screen
-    FATAL,  // 10: memory-card check (career entry)
-    FATAL,  // 11: memory-card load
-    FATAL,  // 12: memory-card save
+    {&sMenu::MemcardCheckEnter, &sMenu::MemcardCheckTick, nullptr},  // 10: memory-card check (career entry)
+    {nullptr, &sMenu::MemcardLoadTick, nullptr},  // 11: memory-card load
+    {nullptr, &sMenu::MemcardSaveTick, nullptr},  // 12: memory-card save
     {&sMenu::QuickCompetitionEnter, &sMenu::QuickCompetitionTick, nullptr},  // 13: quick competition
     {&sMenu::JumpStartEnter, nullptr, nullptr},  // 14: jump start (its enter leaves the screen at once)
     {nullptr, &sMenu::SingleJumpStartTick, nullptr},  // 15: start of the single event's jump

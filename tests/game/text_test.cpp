@@ -45,6 +45,30 @@ TEST(TextTable, LineRules) {
   for (const Case& c : cases) EXPECT_EQ(Parse(c.file, sInt(c.texts.size())), c.texts) << c.what;
 }
 
+TEST(TextTable, TextsUsedAsFormatsTakeOnlyTheArgumentsGiven) {
+  struct Case {
+    std::u16string format;
+    const sChar16 *a, *b, *c;
+    std::u16string out;
+    bool logged;
+  };
+  const Case cases[] = {
+      {u"Reading the %s in %s ...", u"card", u"folder", nullptr, u"Reading the card in folder ...", false},
+      {u"%s could not read the %s in %s.", u"Lark", u"card", u"folder", u"Lark could not read the card in folder.",
+       false},
+      {u"100%% of %s", u"it", nullptr, nullptr, u"100% of it", false},
+      {u"%s and %s and %s", u"one", u"two", nullptr, u"%s and %s and %s", true},  // one argument short
+      {u"%d jumps", u"one", nullptr, nullptr, u"%d jumps", true},                // not a text conversion
+  };
+  for (const Case& c : cases) {
+    lark_test::LogCapture log;
+    sChar16 out[128];
+    sFormatTextArgs(out, 128, reinterpret_cast<const sChar16*>(c.format.c_str()), c.a, c.b, c.c);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), c.out);
+    EXPECT_EQ(log.Contains("does not fit its arguments"), c.logged);
+  }
+}
+
 TEST(TextTable, ReadsNoMoreThanItsEntries) {
   std::u16string file;
   for (int i = 0; i < sTEXT_COUNT + 1; i++) file += u"\"t" + std::u16string(1, char16_t('0' + i % 10)) + u"\"\n";

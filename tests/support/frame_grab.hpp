@@ -51,6 +51,22 @@ struct FrameGrab {
   static DWORD At(int x, int y) { return pixels[size_t((y - top) / step) * width + x / step]; }
 };
 
+// Every step-th pixel of a whole grabbed frame (FrameGrab::Configure(1, 0, 600)), row by row.
+inline std::vector<DWORD> SampledGrab(int step) {
+  std::vector<DWORD> out;
+  for (int y = 0; y < 600; y += step)
+    for (int x = 0; x < 800; x += step) out.push_back(FrameGrab::At(x, y));
+  return out;
+}
+
+inline void WritePpm(const std::string& path, int w, int h, const std::vector<DWORD>& px);
+
+// The whole grabbed frame as NAME.ppm in the folder LARK_SHOTS names, for looking at (nothing without it).
+inline void WriteShot(const std::string& name) {
+  const char* dir = std::getenv("LARK_SHOTS");
+  if (dir && *dir) WritePpm(std::string(dir) + "/" + name + ".ppm", 800, 600, FrameGrab::pixels);
+}
+
 inline bool ReadPpm(const std::string& path, int w, int h, std::vector<DWORD>& out) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;

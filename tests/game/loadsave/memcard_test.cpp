@@ -92,7 +92,9 @@ TEST_F(Memcard, WrittenReadAndWrittenAgainIsByteIdentical) {
   Bytes first = File();
   SaveWorld other;
   lark_test::LogCapture log;
+  other.save->cardDamaged = true;  // from an earlier read
   ASSERT_EQ(other.save->ReadMemcard(), 0);
+  EXPECT_FALSE(other.save->cardDamaged);
   EXPECT_TRUE(log.Contains("Checksum of saved data is correct"));
   EXPECT_EQ(other.Serialised(), w.Serialised());
   EXPECT_EQ(other.save->userJumpers.jumpers[1].GetInt(ATTR_ID), 502);
@@ -144,6 +146,7 @@ TEST_F(Memcard, BadCardsAreReportedKeptAndLeaveTheDataAsItWas) {
     lark_test::LogCapture log;
     EXPECT_EQ(reader.save->ReadMemcard(), -3);
     EXPECT_TRUE(log.Contains("Reading failed"));
+    EXPECT_TRUE(reader.save->cardDamaged);
     EXPECT_EQ(reader.Serialised(), before);
     EXPECT_EQ(reader.careers[1].SeriesCount, 2);
     EXPECT_EQ(File(), c.card);                  // the card itself is untouched ...
@@ -160,6 +163,7 @@ TEST_F(Memcard, MissingCardAndFailedWrites) {
   EXPECT_EQ(w.save->ReadMemcard(), -3);
   EXPECT_TRUE(log.Contains("Problems during memcard access!"));
   EXPECT_FALSE(std::filesystem::exists("memcard.bad"));
+  EXPECT_FALSE(w.save->cardDamaged);  // no card is not a damaged one
 
   w.Populate();
   ASSERT_EQ(w.save->WriteMemcard(), 0);

@@ -27,6 +27,7 @@
 #include "game/menuelem.hpp"
 #include "game/text.hpp"
 #include "tests/base/render/render_scene.hpp"
+#include "tests/game/menu/menu_gl.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
@@ -69,30 +70,14 @@ void DrawFrame(sMenuElem& e, const std::function<void()>& tick) {
   EndFrame();
 }
 
-// Every kStep-th pixel of the grabbed frame (the reference's resolution).
-std::vector<DWORD> Sampled() {
-  std::vector<DWORD> out;
-  for (int y = 0; y < kH; y += kStep)
-    for (int x = 0; x < kW; x += kStep) out.push_back(lark_test::FrameGrab::At(x, y));
-  return out;
-}
-
-// The full frame as a picture to look at, when LARK_SHOTS names a folder.
-void WriteShot(const std::string& name) {
-  const char* dir = std::getenv("LARK_SHOTS");
-  if (dir && *dir) lark_test::WritePpm(std::string(dir) + "/" + name + ".ppm", kW, kH, lark_test::FrameGrab::pixels);
-}
+std::vector<DWORD> Sampled() { return lark_test::SampledGrab(kStep); }
+using lark_test::WriteShot;
 
 TEST_F(ElemGl, AScreenWithButtonsASliderAndTheQuitDialogMatchesTheReferences) {
   if (!render.Open()) GTEST_SKIP() << "no OpenGL 3.3 context";
   sFrameLink = realHooks;
-  sDX.TexSupport[sBF_ARGB8888] = true;
-  sMemSet(sStateSlots, 0, sizeof(sStateSlots));
-  sMtrl = sMaterialState{};
-  SetMaterialPathMask(sMPM_FIXED | sMPM_STAGES);
-  sMathInit();
-  lark_test::FrameGrab::Configure(1, 0, kH);
-  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())) << lark_test::DataSetDir();
+  lark_test::PrepareMenuDevice();
+  if (HasFatalFailure()) return;
   sTheMain.LoadFonts();
   LoadTexts();
   SetTextLanguage(1);

@@ -18,6 +18,7 @@
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
 #include "compat/win32/clock.hpp"
+#include "compat/win32/files.hpp"
 #include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
@@ -94,7 +95,9 @@ struct MenuFlow : ::testing::Test {
     for (sU32 k : keys) sTheMain.OnKey(k);
     gNow += ms;
     sTheMain.OnTick(0, 10);
+    sMainBeginFonts();
     sTheMain.menuFlow->OnFrame();
+    sMainEndFrameBatches();  // the frame's texts are let go as the program's frame does
     sTheMain.mouseClicked = 0;
   }
   // A click of the mouse at a point of the 800 x 600 layout in this frame.
@@ -178,9 +181,11 @@ TEST_F(MenuFlow, TheQuitBoxOpensOnItsSquareClosesWithEscapeAndEndsTheProgramWith
   EXPECT_EQ(mn.screenSubState, 0);
   EXPECT_EQ(mn.elem->dialogOpen, 0);
   EXPECT_EQ(sTheMain.flowRequest, -1);
-  // Keys do not open it.
+  // Keys do not open it (Enter chooses the main menu's focused entry, which opens a question of its own).
   Frame({sKEY_ENTER});
-  EXPECT_EQ(mn.screenSubState, 0);
+  EXPECT_NE(mn.screenSubState, sMENU_QUIT_BOX);
+  mn.screenSubState = 0;
+  mn.elem->ResetInput();
   // Enter answers with the forward flag: the names go into the save data, the card is written, the program
   // is asked to end.
   mn.elem->mouseMode = 1, mn.elem->keyMode = 0;
@@ -195,12 +200,145 @@ TEST_F(MenuFlow, TheQuitBoxOpensOnItsSquareClosesWithEscapeAndEndsTheProgramWith
   sTheMain.flowRequest = -1;
 }
 
+TEST_F(MenuFlow, TheMainMenusEntriesAndQuestionsLeadOnQuitOnlyOnYesAndSaveTheCardThen) {
+  lark_test::LogCapture log;
+  sMenu& mn = *menu;
+  mn.elem->mouseMode = 0, mn.elem->keyMode = 1;
+  struct Case {
+    const char* what;
+    std::vector<sU32> keys;  // one frame each
+    sU8 recheck;
+    sInt next, subState, flow;
+    bool card;
+  };
+  const Case cases[] = {
+      {"the second entry: single events", {sKEY_DOWN, sKEY_ENTER}, 0, 5, 0, -1, false},
+      {"the third entry: the career", {sKEY_DOWN, sKEY_DOWN, sKEY_ENTER}, 0, 38, 0, -1, false},
+      {"the career with the recheck flag: the card check first", {sKEY_DOWN, sKEY_DOWN, sKEY_ENTER}, 1, 10, 0, -1,
+       false},
+      {"the last entry: options", {sKEY_UP, sKEY_ENTER}, 0, 94, 0, -1, false},
+      {"jump now, asked", {sKEY_ENTER}, 0, 4, 3, -1, false},
+      {"jump now, yes: the jump start", {sKEY_ENTER, sKEY_ENTER}, 0, 14, 0, -1, false},
+      {"jump now, no", {sKEY_ENTER, sKEY_ESCAPE}, 0, 4, 0, -1, false},
+      {"back asks whether to quit", {sKEY_ESCAPE}, 0, 4, 1, -1, false},
+      {"quit, stay: the card is not written", {sKEY_ESCAPE, sKEY_ESCAPE}, 0, 4, 0, -1, false},
+      {"quit, yes: the card is written, the program ends", {sKEY_ESCAPE, sKEY_ENTER}, 0, 4, 0, FLOW_EXIT, true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("memcard.raw");
+    mn.currentScreen = mn.nextScreen = 0;
+    Frame();
+    mn.nextScreen = sMENU_MAIN_SCREEN;
+    for (int i = 0; i < 150 && (mn.currentScreen != sMENU_MAIN_SCREEN || mn.elem->fading); i++) Frame();
+    ASSERT_EQ(mn.currentScreen, sMENU_MAIN_SCREEN) << c.what;
+    Frame();
+    mn.memcardRecheck = c.recheck;
+    mn.elem->SetFocus(0);
+    log.Clear();
+    // A key a press, up and down keys no more often than their 150 ms repeat allows; an exit request is
+    // taken from the frame that made it (the application would leave the menu at its next step).
+    sInt flow = -1;
+    auto frame = [&](std::vector<sU32> keys = {}) {
+      Frame(keys);
+      if (sTheMain.flowRequest != -1) flow = sTheMain.flowRequest;
+      sTheMain.flowRequest = -1;
+    };
+    for (sU32 k : c.keys) {
+      frame({k}), frame({k | 0x80000000u});
+      for (int i = 0; i < 15; i++) frame();
+    }
+    EXPECT_EQ(mn.nextScreen, c.next) << c.what;
+    EXPECT_EQ(mn.screenSubState, c.subState) << c.what;
+    EXPECT_EQ(mn.elem->dialogOpen, c.subState != 0) << c.what;
+    EXPECT_EQ(flow, c.flow) << c.what;
+    EXPECT_EQ(std::filesystem::exists("memcard.raw"), c.card) << c.what;
+    EXPECT_EQ(log.Contains("Recheck of memcard started"), c.recheck == 1) << c.what;
+    EXPECT_EQ(mn.returnScreen, sMENU_MAIN_SCREEN) << c.what;
+    mn.memcardRecheck = 0;
+    mn.screenSubState = 0;
+    mn.elem->ResetInput();
+  }
+}
+
+TEST_F(MenuFlow, ADamagedCardReadAtStartIsReportedOnceOnTheMainMenu) {
+  sMenu& mn = *menu;
+  SetTextLanguage(1);
+  mn.memcardReport = 1;
+  mn.elem->mouseMode = 0, mn.elem->keyMode = 1;
+  Settle();
+  Frame();
+  EXPECT_EQ(mn.memcardReport, 0);
+  ASSERT_EQ(mn.elem->dialogOpen, 1);
+  EXPECT_EQ(std::u16string(mn.elem->dialogTitle), u"Memory card problem");
+  EXPECT_NE(std::u16string(mn.textBuffer).find(u"memcard.bad"), std::u16string::npos);
+  Frame({sKEY_ENTER});
+  Frame();
+  EXPECT_EQ(mn.elem->dialogOpen, 0);
+  EXPECT_EQ(mn.screenSubState, 0);
+  EXPECT_EQ(mn.nextScreen, sMENU_MAIN_SCREEN);  // the Enter answered the note, it chose no entry
+  for (int i = 0; i < 5; i++) Frame();
+  EXPECT_EQ(mn.elem->dialogOpen, 0);
+}
+
+TEST_F(MenuFlow, TheCardScreensSayHowTheReadOrWriteWentAndThenGoToTheMainMenu) {
+  sMenu& mn = *menu;
+  SetTextLanguage(1);
+  mn.elem->mouseMode = 0, mn.elem->keyMode = 1;
+  ASSERT_EQ(save.WriteMemcard(), 0);
+  std::ifstream in("memcard.raw", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* what;
+    sInt screen;
+    std::string card;  // written before the screen runs ("": as it is)
+    bool writeFails;
+    std::u16string title, says;
+    bool badKept;
+  };
+  const Case cases[] = {
+      {"loading a good card", 11, good, false, u"Memory card", u"read", false},
+      {"loading a damaged card: said and kept", 11, good.substr(0, good.size() - 8), false, u"Memory card problem",
+       u"memcard.bad", true},
+      {"reading at start, a good card", 3, good, false, u"Memory card", u"read", false},
+      {"reading at start, a damaged card: said and kept", 3, "damaged", false, u"Memory card problem", u"memcard.bad",
+       true},
+      {"saving", 12, "", false, u"Memory card", u"saved", false},
+      {"saving on a full disk: not said to be saved", 12, "", true, u"Memory card problem", u"could not be saved",
+       false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("memcard.bad");
+    if (!c.card.empty()) std::ofstream("memcard.raw", std::ios::binary) << c.card;
+    if (c.writeFails) lark_win32::SetWriteFileHook([](DWORD) { return false; });
+    mn.currentScreen = mn.nextScreen = 0;
+    mn.screenSubState = 0;
+    mn.elem->ResetInput();
+    Settle();
+    mn.nextScreen = c.screen;  // entered through the fades, as screen 1 leads to screen 3
+    // The dialogs step once a frame; every message is answered with Enter until the main menu is asked for.
+    std::u16string titles, texts;
+    for (int i = 0; i < 200 && (mn.currentScreen != c.screen || mn.nextScreen == c.screen); i++) {
+      Frame();
+      if (mn.elem->dialogOpen) {
+        titles += std::u16string(mn.elem->dialogTitle) + u"|";
+        texts += std::u16string(mn.textBuffer) + u"|";
+        if (mn.elem->dialogFlags & sDLG_OK) Frame({sKEY_ENTER}), Frame({sKEY_ENTER | 0x80000000u});
+      }
+    }
+    lark_win32::SetWriteFileHook({});
+    EXPECT_EQ(mn.nextScreen, sMENU_MAIN_SCREEN) << c.what;
+    EXPECT_NE(titles.find(c.title + u"|"), std::u16string::npos) << c.what;
+    EXPECT_NE(texts.find(c.says), std::u16string::npos) << c.what;
+    EXPECT_EQ(std::filesystem::exists("memcard.bad"), c.badKept) << c.what;
+  }
+}
+
 TEST_F(MenuFlow, ScreensWithoutATickAndNumbersOutsideTheTableEndTheProgram) {
-  for (sInt screen : {1, 6, 9, 14, 48, 92, 119, 120, -1, 1000}) {
+  for (sInt screen : {7, 6, 9, 14, 48, 92, 119, 120, -1, 1000}) {
     menu->currentScreen = menu->nextScreen = screen;
     EXPECT_EXIT(Frame(), ::testing::ExitedWithCode(1), "unknown menuscreen!") << screen;
   }
-  for (sInt screen : {0, 117, sMENU_MAIN_SCREEN}) {
+  for (sInt screen : {0, 117, sMENU_MAIN_SCREEN, 1, 3, 11, 12}) {
     menu->currentScreen = menu->nextScreen = screen;
     Frame();
     EXPECT_EQ(menu->currentScreen, screen);
