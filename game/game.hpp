@@ -285,6 +285,11 @@ class sGame {
   void SortStartList(sJumper** list, sInt pass, sBool display);
   sInt FindNextLocalJumper() const;
   void NetNextPass();
+  // The network competition's hand-overs: the finished jump's result to the host, the new pass to the other
+  // machines, and each frame of the network wait (the pass's results taken in once every machine is there).
+  void NetHandOverResult();
+  void NetReportPass();
+  void NetWait();
   void PlaceJumper(sInt gate);
   void RateCupDay(sCUP* cup);
   void BuildTeamOrder();

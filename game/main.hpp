@@ -17,6 +17,9 @@ class sGame;
 class sGeometry;
 class GSMultiMtrl;
 class sTexPuzzle;
+class sNetSession;
+class sNetGameRemote;
+class sNetGameHost;
 
 constexpr sInt FLOW_GAME = 1;
 constexpr sInt FLOW_MENU = 2;
@@ -199,6 +202,11 @@ class sMain : public sApplication {
   // The lobby's two player names.
   sChar16 netName1[32] = {};
   sChar16 netName2[32] = {};
+  // The network sessions: the set-up session on the series being prepared (made at start-up), the joining
+  // session and the hosting session while the lobby keeps them.
+  sNetSession* netLocal = nullptr;
+  sNetGameRemote* netClient = nullptr;
+  sNetGameHost* netHost = nullptr;
   sBool exiting = false;
 };
 

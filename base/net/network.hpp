@@ -189,6 +189,9 @@ class sNetPacketData : public sObject {
 class sNetSharedData : public sObject {
  public:
   virtual sNetSharedData* Create() = 0;  // a new, fresh set of the same class
+  // Whether an update of buffer index (its wire form: stamp, size, data, at most `available` bytes) may be
+  // taken in; a data set with fields to check refuses one that does not fit them.
+  virtual sBool AcceptUpdate(sInt, const sU8*, sInt) { return true; }
   sNetList<sNetPacketData> Buffers;
 };
 

@@ -129,6 +129,10 @@ sBool sNetSession::CheckJob(const sNetJob& job) {
         sNetLogDrop("NETWORK: update of buffer %d with bad size %d dropped\n", job.Index, sInt(size));
         return false;
       }
+      if (!SharedData->AcceptUpdate(job.Index, job.Data, sNET_JOB_DATA)) {
+        sNetLogDrop("NETWORK: update of buffer %d with values out of range dropped\n", job.Index);
+        return false;
+      }
       return true;
     }
     default:

@@ -271,7 +271,7 @@ void sGame::OnFrame() {
   }
   RunSkipMode();
   TimingMarker(0xFFFF0000);
-  // The network wait joins with the network game.
+  if (state == STATE_NETWAIT) NetWait();
 
   level->DrawObjects(app.view, 0, IsCareerJumperTurn());
   StoreLightPresets(*this);

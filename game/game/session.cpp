@@ -18,6 +18,7 @@
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/menu.hpp"
+#include "game/netgame.hpp"
 #include "game/skijumper.hpp"
 #include "game/sound.hpp"
 #include "game/texpuzzle.hpp"
@@ -284,6 +285,7 @@ void sGame::OnInit(sCompetitionSetup* s) {
   night = (flags >> 1) & 1;
   hillHasHelicopter = (flags >> 3) & 1;
   training = s->type == SETUP_TRAINING;
+  netGame = sNetCompetitionRunning(s);
   fireworks = night && s->Weather() < 0.5f && !training;
   chosenViewMode = sOptViewMode(opt);
 

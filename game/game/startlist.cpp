@@ -112,7 +112,7 @@ sInt sGame::FindNextLocalJumper() const {
 
 void sGame::NetNextPass() {
   pass++;
-  // The new pass goes to the other machines with the network game.
+  NetReportPass();
   switch (pass) {
     case 1: jumpersLeft = 50, startGate = 1; break;
     case 2: jumpersLeft = 30, startGate = 2; break;

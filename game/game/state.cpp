@@ -109,7 +109,7 @@ void StoreResult(sGame& g) {
   b.Style = r.values.stylePoints;
   b.Total = r.values.total;
   b.NoRecord = r.fall;
-  // The network game's result hand-over joins with the network game.
+  g.NetHandOverResult();
 }
 
 void RecordsAndHelicopter(sGame& g) {

@@ -7,6 +7,7 @@
 #include "game/game.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
+#include "game/netgame.hpp"
 
 sMain sTheMain;
 sBool firstGameSession = true;
@@ -154,7 +155,4 @@ void sMain::OnFrame() {
   sInvalidateWindow(nullptr);
 }
 
-void sMain::OnTime(sU32) {
-  // The network sessions join the application object with the network game; until then there is nothing to
-  // poll here.
-}
+void sMain::OnTime(sU32) { sMainPollNetwork(1); }

@@ -9,6 +9,7 @@
 #include "game/game.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
+#include "game/netgame.hpp"
 
 namespace {
 
@@ -186,6 +187,7 @@ void sMain::DrawLoadingScreen() {
     EndFrame();
   }
   loadProgress += 1.0f;
+  sMainPollNetwork(0);
 }
 
 void sMain::LogProgressOff() {

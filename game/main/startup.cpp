@@ -7,6 +7,7 @@
 #include "game/ligasys.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
+#include "game/netgame.hpp"
 #include "game/menu.hpp"
 #include "game/skijumper.hpp"
 #include "game/texpuzzle.hpp"
@@ -139,6 +140,7 @@ void sMain::OnInit() {
   flowRequest = FLOW_VIDEO;
   flowChanging = 0;
   saveData.Init(sGetText(sTXT_NET_NAME1), sGetText(sTXT_NET_NAME2));
+  sMainStartNetwork();
   texPuzzle = new sTexPuzzle;
   texPuzzle->LoadCoordinates();
   menu = new sMenu(screenMode);
@@ -169,6 +171,7 @@ void sMain::OnExit() {
   }
   delete game;
   game = nullptr;
+  sMainStopNetwork();
   sMainReleaseTables();
   for (sInt i = 0; i < sMUSIC_SLOTS; i++) {
     sFreeFile(musicData[i]);
