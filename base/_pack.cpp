@@ -206,7 +206,10 @@ sBool sBitUnpacker::Run() {
     if (back > sU64(out - OutStart)) break;  // would read before the output
     const sU64 room = sU64(outEnd - out);
     const size_t n = size_t(length < room ? length : room);
-    if (n <= 16 && room >= 16) {  // 16 bytes, of which those past n are written again later
+    if (back < 16 && n <= back) {  // from bytes just written: a byte at a time keeps store forwarding
+      const sU8* src = out - back;
+      for (size_t i = 0; i < n; i++) out[i] = src[i];
+    } else if (n <= 16 && room >= 16) {  // 16 bytes, of which those past n are written again later
       sU64 a, b;
       std::memcpy(&a, out - back, 8);
       std::memcpy(out, &a, 8);
@@ -234,6 +237,34 @@ sBool sUnpackBits(const sU8* packed, sU8* dest, sInt packedSize, sInt* unpackedS
 // ---- 'k': LZ with an adaptive binary range coder ----
 
 namespace {
+
+// The state after a coded bit: when code >= bound (a one) the range and code lose the bound and the one's
+// choices are taken, else the range becomes the bound and the zero's choices stay. Conditional moves rather
+// than a branch: the bits of well-compressed data are close to unpredictable. Returns the bit.
+inline sU32 TakeBit(sU32& range, sU32& code, sU32 bound, sU32& a, sU32 aOne, sU32& b, sU32 bOne) {
+#if defined(__x86_64__)
+  sU32 r = bound, one = 0;
+  const sU32 rb = range - bound, cb = code - bound;
+  asm("cmpl %[bound], %[code]\n\t"
+      "cmovael %[rb], %[r]\n\t"
+      "cmovael %[cb], %[code]\n\t"
+      "cmovael %[aOne], %[a]\n\t"
+      "cmovael %[bOne], %[b]\n\t"
+      "setae %b[one]"
+      : [r] "+r"(r), [code] "+r"(code), [a] "+r"(a), [b] "+r"(b), [one] "+q"(one)
+      : [bound] "r"(bound), [rb] "r"(rb), [cb] "r"(cb), [aOne] "r"(aOne), [bOne] "r"(bOne)
+      : "cc");
+  range = r;
+  return one;
+#else
+  const sU32 one = code >= bound;
+  range = one ? range - bound : bound;
+  code = one ? code - bound : code;
+  a = one ? aOne : a;
+  b = one ? bOne : b;
+  return one;
+#endif
+}
 
 struct RangeDecoder {
   const sU8* In;
@@ -275,12 +306,9 @@ struct RangeDecoder {
     }
     const sU32 p = prob;
     const sU32 bound = (Range >> 11) * p;
-    const sU32 bit = Code >= bound;
-    const sU32 mask = 0u - bit;
-    Range = bound ^ ((bound ^ (Range - bound)) & mask);
-    Code -= bound & mask;
-    const sU32 p0 = sRangeAdapt<Literal>(sU16(p), 0), p1 = sRangeAdapt<Literal>(sU16(p), 1);
-    prob = sU16(p0 ^ ((p0 ^ p1) & mask));
+    sU32 np = sRangeAdapt<Literal>(sU16(p), 0), unused = 0;
+    const sU32 bit = TakeBit(Range, Code, bound, np, sRangeAdapt<Literal>(sU16(p), 1), unused, 0);
+    prob = sU16(np);
     return bit;
   }
 
@@ -296,19 +324,32 @@ struct RangeDecoder {
       }
       const sU32 left = tree[2 * node], right = tree[2 * node + 1];
       const sU32 bound = (range >> 11) * p;
-      const sU32 bit = code >= bound;
-      const sU32 mask = 0u - bit;
-      range = bound ^ ((bound ^ (range - bound)) & mask);
-      code -= bound & mask;
       const sU32 p0 = sRangeAdapt<true>(sU16(p), 0), p1 = sRangeAdapt<true>(sU16(p), 1);
-      tree[node] = sU16(p0 ^ ((p0 ^ p1) & mask));
-      node = 2 * node + bit;
-      p = left ^ ((left ^ right) & mask);
+      sU32 np = p0, nx = left;
+      const sU32 one = TakeBit(range, code, bound, np, p1, nx, right);
+      tree[node] = sU16(np);
+      node = 2 * node + one;
+      p = nx;
     }
     Range = range;
     Code = code;
     In = in;
     return node;
+  }
+
+  // A bit of a tree when an input byte is left. p holds the node's probability (slot) and becomes that of
+  // the child taken: both children's are read before the bit is known, off the chain from bit to bit.
+  inline sU32 TreeBit(sU16& slot, sU32& p, sU32 child0, sU32 child1) {
+    if (Range < (1u << 24)) {
+      Code = (Code << 8) | *In++;
+      Range <<= 8;
+    }
+    const sU32 bound = (Range >> 11) * p;
+    sU32 np = sRangeAdapt<false>(sU16(p), 0), next = child0;
+    const sU32 bit = TakeBit(Range, Code, bound, np, sRangeAdapt<false>(sU16(p), 1), next, child1);
+    slot = sU16(np);
+    p = next;
+    return bit;
   }
 
   // A bit with the input check only where fewer than `bytes` bytes are left.
@@ -318,9 +359,19 @@ struct RangeDecoder {
   }
 
   sU32 Gamma(sU16* probs, sInt base) {
+    sU16* const t = probs + base;
     sU32 value = 1, ctx = 1;
     sU32 more;
     do {
+      if (ctx < 64 && InEnd - In >= 2) {  // the children of both bits' nodes lie below 256: no wrap
+        sU32 p = t[ctx];
+        more = TreeBit(t[ctx], p, t[2 * ctx], t[2 * ctx + 1]);
+        ctx = 2 * ctx + more;
+        const sU32 b = TreeBit(t[ctx], p, 0, 0);
+        ctx = 2 * ctx + b;
+        value = 2 * value + b;
+        continue;
+      }
       more = BitSome<false>(probs[base + ctx], 2);
       ctx = (2 * ctx + more) & 255;
       sU32 b = BitSome<false>(probs[base + ctx], 1);
@@ -333,7 +384,10 @@ struct RangeDecoder {
   sU32 Tree4(sU16* probs, sInt base) {
     sU32 node = 1;
     if (InEnd - In >= 4) {
-      for (sInt i = 0; i < 4; i++) node = 2 * node + BitFast<false>(probs[base + node]);
+      sU16* const t = probs + base;
+      sU32 p = t[1];
+      for (sInt i = 0; i < 3; i++) node = 2 * node + TreeBit(t[node], p, t[2 * node], t[2 * node + 1]);
+      node = 2 * node + TreeBit(t[node], p, 0, 0);
     } else {
       for (sInt i = 0; i < 4; i++) node = 2 * node + Bit<false>(probs[base + node]);
     }
@@ -407,7 +461,13 @@ sInt sRangeUnpacker::Run(sU8* dest, const sU8* packed) {
       sU64 room = sU64(outEnd - out);
       if (length > room) length = room;
       const sU8* src = out - dist;
-      if (dist >= 8 && length >= 8) {  // 8 bytes at a time, each read from bytes already written
+      if (dist >= 8 && room - length >= 8) {  // whole 8-byte moves, the last one's tail written again later
+        for (sU64 i = 0; i < length; i += 8) {
+          sU64 v;
+          std::memcpy(&v, src + i, 8);
+          std::memcpy(out + i, &v, 8);
+        }
+      } else if (dist >= 8 && length >= 8) {  // 8 bytes at a time, each read from bytes already written
         sU64 i = 0;
         for (; i + 8 <= length; i += 8) {
           sU64 v;

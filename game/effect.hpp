@@ -15,6 +15,7 @@
 
 class sSpriteHandler;
 class GSMultiMtrl;
+struct sEffectScene;
 
 // The commentator's operations the effect object drives in its state changes and frames.
 class sEffectComments {
@@ -91,6 +92,7 @@ class sEffect : public sGameEffect {
   void OnDraw() override;
   void Release() override;
   void FreeCommentSamples() override;
+  void PlaceStartArea(sInt round, const sVec3& pos) override;
 
   // The start crew: read at Init, placed there and at every jumper on the bar, released with the rest.
   void LoadStartCrew();
@@ -143,6 +145,40 @@ class sEffect : public sGameEffect {
   sInt frameClock = 0;
   sU8 warmUp = 1;
   sInt windsockSteps = 0;  // windsock steps run so far
+
+  // ---- scene effects (game/effect/scene.cpp) ----
+  sEffectScene* scene = nullptr;
+  void InitScene();
+  void TickScene();
+  void DrawScene();
+  void ReleaseScene();
+  void InitFireworks();
+  void UpdateFireworks(sInt step);
+  void DrawFireworks();
+  void InitPrecipitation();
+  void DrawPrecipitation();
+  void InitWeatherField();
+  void DrawWeatherField();
+  void InitPuffs(sInt count);
+  void ResetPuffs();
+  void SpawnFlash();
+  void SpawnSmoke(const sVec3& pos);
+  void SpawnSpray(sF32 k, sF32 a, sF32 b);
+  void UpdatePuffs();
+  void DrawSmokeFlashes();
+  void InitSmokeSources();
+  void DrawDistanceLine(sF32 distance, sBool flag);
+  void InitSunFlare();
+  void DrawSunFlare();
+  void ReleaseSunFlare();
+  void StepBanners();
+  void DrawBanners();
+  void InitFlags();
+  void DrawFlags();
+  void InitFlagPoles();
+  void DrawFlagPoles();
+  void DrawWindsockPoles();
+  void SetupSkyByWeather();
 
  private:
   void CommentGroup(sInt group, sBool force);

@@ -48,13 +48,6 @@ Argb Flare(const Palette& p, float x, float y, float s, int rays, float tint) {
   return WithAlpha(c, core + halo + ray);
 }
 
-// A horizontal light line, thinner or wider, fading out at both ends.
-Argb LightLine(const Palette& p, float x, float y, float w, float h, float width) {
-  float d = std::fabs(y - h / 2) / width;
-  float fade = std::sin(3.14159265f * Clamp01(x / w));
-  return WithAlpha(Mix(p.light, p.accent, Clamp01(d)), Clamp01(1.0f - d) * fade);
-}
-
 // A banner plate: a rounded plate of the accent colour with a white stripe and a dark rim.
 Argb Banner(const Palette& p, float x, float y, float w, float h, int variant) {
   float d = RoundBox(x, y, w, h, 1, 6);
@@ -113,24 +106,89 @@ SpritePicture Picture(sBitmap* bitmap) {
   return pic;
 }
 
+// A soft radial glow, white, with a brighter core.
+Argb Glow(float x, float y, float s, float core) {
+  float dx = x - s / 2, dy = y - s / 2, r = std::sqrt(dx * dx + dy * dy) / (s / 2);
+  float a = Clamp01(1.0f - r);
+  return {Clamp01(a * a * (1.0f - core) + core * Clamp01(1.0f - r * 3.0f)), 1, 1, 1};
+}
+
+// A lens-flare ghost: a ring (kind 0), a filled disc with a bright rim (1) or a soft hexagon (2), tinted.
+Argb Ghost(float x, float y, float s, int kind) {
+  float dx = x - s / 2, dy = y - s / 2, r = std::sqrt(dx * dx + dy * dy) / (s / 2);
+  float a = 0;
+  if (kind == 0) a = Clamp01(1.0f - std::fabs(r - 0.8f) * 8.0f);
+  if (kind == 1) a = Clamp01(1.0f - r) > 0 ? 0.35f + 0.65f * Clamp01((r - 0.75f) * 5.0f) * Clamp01((1.0f - r) * 12.0f) : 0;
+  if (kind == 2) {
+    float ang = std::atan2(dy, dx), sector = 3.14159265f / 3.0f;
+    float hex = std::cos(sector / 2) / std::cos(std::fmod(std::fabs(ang) + sector / 2, sector) - sector / 2);
+    a = Clamp01((hex - r) * 6.0f) * 0.6f;
+  }
+  const float tint[3][3] = {{0.7f, 0.85f, 1.0f}, {1.0f, 0.85f, 0.6f}, {0.75f, 1.0f, 0.8f}};
+  return {a, tint[kind][0], tint[kind][1], tint[kind][2]};
+}
+
+// A falling-rain streak or a snow flake for the far precipitation.
+Argb Precip(float x, float y, float s, bool rain) {
+  float dx = std::fabs(x - s / 2) / (s / 2), dy = std::fabs(y - s / 2) / (s / 2);
+  if (rain) return {Clamp01(1.0f - dx * 1.6f) * Clamp01(1.0f - dy), 0.85f, 0.9f, 1.0f};
+  float r = std::sqrt(dx * dx + dy * dy);
+  return {Clamp01(1.0f - r) * Clamp01(1.0f - r) * 1.4f, 1, 1, 1};
+}
+
+// The windsock's cloth: red and white bands along its length, around it a slight weave.
+Argb WindsockCloth(float x, float y, float h) {
+  bool red = int(y / h * 5.0f) % 2 == 0;
+  float weave = 0.93f + 0.07f * std::sin(x * 1.7f) * std::sin(y * 1.3f);
+  return red ? Argb{1, 0.86f * weave, 0.12f * weave, 0.08f * weave} : Argb{1, 0.97f * weave, 0.96f * weave, 0.93f * weave};
+}
+
+// A rocket's trail across its width: bright in the middle, fading to both edges.
+Argb TrailStrip(float, float y, float h) {
+  float d = std::fabs(y - h / 2) / (h / 2);
+  return {Clamp01(1.0f - d) * Clamp01(1.0f - d), 1, 1, 1};
+}
+
+// A flag of the crowd: three bands of a kind's colours, a little shading at the hoist.
+Argb CrowdFlag(float x, float y, float w, float h, int kind) {
+  const float bands[4][3][3] = {{{0.9f, 0.1f, 0.1f}, {1, 1, 1}, {0.9f, 0.1f, 0.1f}},
+                                {{0.05f, 0.2f, 0.7f}, {1, 1, 1}, {0.85f, 0.1f, 0.1f}},
+                                {{0.1f, 0.1f, 0.1f}, {0.85f, 0.1f, 0.1f}, {1.0f, 0.8f, 0.1f}},
+                                {{0.05f, 0.45f, 0.2f}, {1, 1, 1}, {0.05f, 0.3f, 0.7f}}};
+  const float* c = bands[kind % 4][int(y / h * 3.0f) % 3];
+  float shade = 0.85f + 0.15f * Clamp01(x / (w * 0.2f));
+  return {1, c[0] * shade, c[1] * shade, c[2] * shade};
+}
+
 // Picture k of the effect sheet.
 sBitmap* EffectPicture(const Palette& p, int k) {
-  if (k == 0) return Paint(128, 32, [&](float x, float y) { return InsertBar(p, x, y, 128, 32); });
+  switch (k) {
+    case 0:  // the distance line: white, soft at its ends across the hill
+      return Paint(64, 16, [](float x, float) { return Argb{Clamp01(std::sin(3.14159265f * x / 64.0f) * 3.0f), 1, 1, 1}; });
+    case 1: case 4: return Paint(16, 16, [](float x, float y) { return Precip(x, y, 16, false); });
+    case 2: case 5: return Paint(8, 32, [](float x, float y) { return Precip(x * 4, y, 32, true); });
+    case 7: return Paint(32, 32, [](float x, float y) { return Puff(x, y, 32, 1.0f); });
+    case 8: return Paint(64, 64, [](float x, float y) { return Argb{Flare(Palette{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}, x, y, 64, 4, 0).a, 1, 1, 1}; });
+    case 9: return Paint(64, 64, [](float x, float y) { return Puff(x, y, 64, 1.0f); });
+    case 10: return Paint(128, 128, [](float x, float y) { return Glow(x, y, 128, 0.5f); });
+    case 11: case 12: case 13: return Paint(64, 64, [k](float x, float y) { return Ghost(x, y, 64, k - 11); });
+    case 14: return Paint(32, 32, [](float x, float y) { return WindsockCloth(x, y, 32); });
+    case 15: return Paint(16, 16, [&](float x, float y) { return Spark(p, x, y, 16, 1); });
+    case 16: return Paint(16, 16, [](float x, float y) { return Marker(Palette{{1, 0.8f, 0.9f, 1}, {1, 0.2f, 0.3f, 0.4f}, {1, 0.85f, 0.9f, 1}}, x * 2, y * 2, 32, 2); });
+    case 17: return Paint(32, 16, [](float x, float y) { return TrailStrip(x, y, 16); });
+    case 19: return Paint(32, 32, [](float x, float y) { return Glow(x, y, 32, 0.7f); });
+    // 18 and 20 are added over 17 and 19: a faint white core that warms the colours without washing them out.
+    case 18: case 20:
+      return Paint(32, 16 * (k - 16) / 2, [k](float x, float y) {
+        const Argb g = k == 18 ? TrailStrip(x, y, 16) : Glow(x, y, 32, 0.7f);
+        return Argb{0, 0.18f * g.a, 0.16f * g.a, 0.12f * g.a};
+      });
+    default: break;
+  }
   if (k >= 1 && k <= 6)
     return Paint(64, 64, [&, k](float x, float y) { return Flare(p, x, y, 64, 4 + 2 * (k % 3), 0.2f * float(k)); });
-  if (k == 7 || k == 8 || k == 9 || k == 15 || k == 16) {
-    const float width = 1.5f + float(k % 5);
-    return Paint(128, 16, [&, width](float x, float y) { return LightLine(p, x, y, 128, 16, width); });
-  }
-  if (k >= 10 && k <= 13)
-    return Paint(128, 32, [&, k](float x, float y) { return Banner(p, x, y, 128, 32, k - 10); });
-  if (k == 14) return Paint(64, 64, [](float x, float y) { return Puff(x, y, 64, 0.92f); });
-  if (k >= 17 && k <= 20) {
-    // 17 and 19 draw over the textures of 18 and 20: a bright sweep over a banner.
-    if (k % 2) return Paint(64, 32, [&](float x, float y) { return WithAlpha(p.light, Clamp01(1.0f - std::fabs(x - y * 2.0f - 16.0f) / 10.0f) * 0.7f); });
-    return Paint(64, 32, [&, k](float x, float y) { return Banner(p, x, y, 64, 32, k - 17); });
-  }
-  if (k >= 21 && k <= 26) return Paint(16, 16, [&, k](float x, float y) { return Spark(p, x, y, 16, k - 21); });
+  if (k >= 21 && k <= 25) return Paint(16, 16, [&, k](float x, float y) { return Spark(p, x, y, 16, k - 21); });
+  if (k >= 26 && k <= 29) return Paint(64, 32, [k](float x, float y) { return CrowdFlag(x, y, 64, 32, k - 26); });
   return Paint(32, 32, [&, k](float x, float y) { return Marker(p, x, y, 32, k - 27); });
 }
 

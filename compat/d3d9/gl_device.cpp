@@ -408,6 +408,12 @@ ContextRef MakeContext(HWND hwnd, UINT width, UINT height) {
 
 class GlDirect3D9;
 
+// Whether the context's window is one the video driver shows on a display.
+bool ShownOnDisplay(const GlContext& ctx) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !ctx.ownWindow && driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 // Gives the window the back buffer's size: the window layer's window through the layer (it reports WM_SIZE),
 // a hidden window of our own directly.
 void FitWindow(const GlContext& ctx, UINT width, UINT height) {
@@ -681,6 +687,8 @@ void GlDevice::MakeSwapChain() {
   st_.Reset(params_.BackBufferWidth, params_.BackBufferHeight);
   if (!params_.EnableAutoDepthStencil) st_.render[D3DRS_ZENABLE] = D3DZB_FALSE;
   ResetGlState();
+  if (SDL_GL_SetSwapInterval(lark_d3d9::SwapInterval(params_.PresentationInterval, ShownOnDisplay(*ctx_))) != 0)
+    SDL_GL_SetSwapInterval(0);
 }
 
 void GlDevice::ReleaseSwapChain() {
@@ -1695,6 +1703,17 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT co
 }
 
 }  // namespace
+
+int SwapInterval(UINT presentationInterval, bool shownOnDisplay) {
+  if (!shownOnDisplay) return 0;
+  switch (presentationInterval) {
+    case D3DPRESENT_INTERVAL_IMMEDIATE: return 0;
+    case D3DPRESENT_INTERVAL_TWO: return 2;
+    case D3DPRESENT_INTERVAL_THREE: return 3;
+    case D3DPRESENT_INTERVAL_FOUR: return 4;
+    default: return 1;
+  }
+}
 
 IDirect3D9* CreateGlDirect3D9(UINT) {
   auto* d3d = new GlDirect3D9();

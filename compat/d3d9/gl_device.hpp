@@ -13,4 +13,9 @@ namespace lark_d3d9 {
 // The Direct3D object over OpenGL; nullptr when no video driver or no OpenGL 3.3 context is available.
 IDirect3D9* CreateGlDirect3D9(UINT sdkVersion);
 
+// The swap interval (refreshes to wait per present) for a presentation interval. Only a window shown on a
+// display waits (default and one: every refresh); a hidden window of the device's own and the offscreen and
+// dummy drivers present at once, so headless runs are not throttled.
+int SwapInterval(UINT presentationInterval, bool shownOnDisplay);
+
 }  // namespace lark_d3d9

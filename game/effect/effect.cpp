@@ -152,6 +152,7 @@ void sEffect::Init() {
   resultCommentArmed = 0;
   for (sF32& w : wind) w = 0.0f;
   warmUp = 1;
+  InitScene();
 }
 
 void sEffect::CommentGroup(sInt group, sBool force) {
@@ -188,6 +189,7 @@ void sEffect::ChangeState(sInt state) {
     case STATE_INTRO: frameCounter = 0; break;
     case STATE_NEXTJUMPER:
       slowPhase = fastPhase = windPhase = 0.0f;
+      ResetPuffs();
       FreeCommentSamples();
       resultCommentArmed = 1;
       if (tutorial) ResetTutorialItems(tut.completedOnce);
@@ -269,6 +271,7 @@ void sEffect::OnTick(sInt time, sInt step) {
     warmUp = 0;
   }
   stateClock += step;
+  TickScene();
 }
 
 void sEffect::OnDraw() {
@@ -296,10 +299,12 @@ void sEffect::OnDraw() {
       CommentGroup(bar ? 1 : 7, 0);
     }
   }
+  DrawScene();
   if (effectSheet) effectSheet->Flush(false);
 }
 
 void sEffect::Release() {
+  ReleaseScene();
   ReleaseRef(effectSheet);
   ReleaseRef(insertSheet);
   ReleaseStartCrew();

@@ -4,28 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <string>
 
-#include "tools/dataset.hpp"
+#include "tests/bench/bench_env.hpp"
 
 namespace {
 
-bool DataSetReady() {
-  static const bool ready = [] {
-    std::string error;
-    bool ok = larkdata::BuildDataSet("data", std::string(LARK_SOURCE_DIR) + "/data", std::cerr, error);
-    if (!ok) std::cerr << "data set: " << error << "\n";
-    std::ofstream script("data/skip_intros.txt");
-    for (int t = 0; t < 3000; t += 20) script << t << " key down ESCAPE\n" << t + 10 << " key up ESCAPE\n";
-    return ok;
-  }();
-  return ready;
-}
-
 void BM_StartToMenu(benchmark::State& state) {
-  if (!DataSetReady()) {
+  if (!lark_bench::DataSetReady()) {
     state.SkipWithError("the data set could not be built");
     return;
   }

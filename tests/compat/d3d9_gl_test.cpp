@@ -4,12 +4,29 @@
 
 #include <SDL2/SDL.h>
 
+#include "compat/d3d9/gl_device.hpp"
 #include "compat/win32/window.hpp"
 
 using d3d9_test::GlDeviceTest;
 using d3d9_test::Near;
 
 namespace {
+
+TEST_F(GlDeviceTest, PresentsAtOnceHeadlessAndAtTheIntervalAskedInAShownWindow) {
+  // The fixture's device asks for interval one on a hidden window of its own: it must not wait.
+  EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+  struct Case {
+    UINT interval;
+    bool shown;
+    int swap;
+  };
+  const Case cases[] = {{D3DPRESENT_INTERVAL_DEFAULT, true, 1}, {D3DPRESENT_INTERVAL_ONE, true, 1},
+                        {D3DPRESENT_INTERVAL_TWO, true, 2},     {D3DPRESENT_INTERVAL_FOUR, true, 4},
+                        {D3DPRESENT_INTERVAL_IMMEDIATE, true, 0}, {D3DPRESENT_INTERVAL_ONE, false, 0},
+                        {D3DPRESENT_INTERVAL_DEFAULT, false, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(lark_d3d9::SwapInterval(c.interval, c.shown), c.swap) << c.interval << (c.shown ? " shown" : " hidden");
+}
 
 TEST_F(GlDeviceTest, ClearWritesBgraAndHonoursRectsAndViewport) {
   ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x80112233, 1.0f, 0), D3D_OK);
