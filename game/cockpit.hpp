@@ -5,13 +5,38 @@
 #include "game/game.hpp"
 
 class mFont;
+class sGeometry;
 class sSpriteHandler;
 class sTable;
+struct sCUP;
+struct sJumper;
 
 // A traffic-light colour for value against limit (negative values count double).
 sU32 RatioColour(sF32 value, sF32 limit);
 // The indices of the struck marks: the first lowest and the first highest of the other four.
 void sStruckMarks(const sF32 marks[5], sInt* low, sInt* high);
+// The point at t (-0.5..0.5) of the instrument's arc around (x0, y0), bent by posture c.
+sVec3 sArcPoint(sF32 t, sF32 x0, sF32 y0, sF32 c);
+// Turns (x, y) about (cx, cy) by angle and scales its distance.
+void RotatePoint2D(sF32* x, sF32* y, sF32 cx, sF32 cy, sF32 angle, sF32 scale);
+// The start-list entry of row 0 or 1 of the knock-out pair for a start index.
+sInt sKOPairEntry(sInt startIndex, sInt row);
+// Columns of the pass-end table and whether an entry is out of the competition after a pass.
+sInt sPassTableColumns(sInt pass, sBool team);
+sBool sPassEliminated(sInt pass, sInt entry);
+// The paged standings' first competition moved by delta (kept within the count).
+sInt sStandingsFirstColumn(sInt first, sInt count, sInt delta);
+// The analysis' timing value: 100 (s - e) / r, folded back above 100.
+sF32 sAnalysisTiming(sF32 s, sF32 e, sF32 r);
+
+// One player of a network round as the wait panel lists it.
+struct sNetWaitRow {
+  sU8 used = 0;
+  const sChar16* firstName = u"";
+  const sChar16* lastName = u"";
+  sU8 done = 0;    // the network game holds the player's result of this round
+  sU8 behind = 0;  // the player's round is behind the network game's
+};
 
 class sCockpit : public sGameCockpit {
  public:
@@ -27,7 +52,7 @@ class sCockpit : public sGameCockpit {
   void OnTick(sInt time, sInt dt) override;
   void OnKey(sU32 code) override;
   void OnDraw() override;
-  void DrawOverlay();
+  void DrawOverlay() override;
   void OpenMenu(sInt page) override;
   sBool CheckButtonLow() override;
   sBool CheckButtonHigh() override;
@@ -51,14 +76,46 @@ class sCockpit : public sGameCockpit {
   sF32 SpriteWidth(sInt index) const;
   sF32 SpriteHeight(sInt index) const;
 
+  // What the panels read of the jump, taken from the physics each frame (tests may fix it).
+  struct Readout {
+    sU8 shown = 0;  // instruments, hints and analysis for this jump
+    sF32 inrunBalance = 0, posture = 0, postureTarget = 0, flightBalance = 0;
+    sF32 timingStart = 0, timingEnd = 0, timingRef = 1;
+    sU8 timingShown = 0;
+    sF32 lowerBar = 0, verticalBar = 0;
+    sU8 verticalGood = 0, alert = 0, message1 = 0, message2 = 0, hintBlock = 0;
+    sF32 takeOffValue = 0, height = 0, distance = 0, referenceDistance = 0;
+    sU8 landed = 0, telemark = 0, telemarkDone = 0;
+    sInt telemarkTimer = 0;
+    sF32 landingBalance = 0;
+    sF32 inrunA = 0, inrunB = 1, flightA = 0, flightB = 0, flightC = 1;
+    sU8 takeOffAnalysis = 0, flightAnalysis = 0;
+    sInt viewMode = 0;
+  };
+  Readout ReadPhysics() const;
+
   // ---- panels ----
   void DrawJumperInfo();
   void DrawSpeed();
+  void DrawInstrument();
+  void DrawKeyHints();
   void DrawJudges();
   void DrawJumpButtons();
   void DrawTeamButtons();
+  void DrawPageButtons();
+  void DrawButtonHint();
+  void DrawKOPairing();
+  void DrawTeamTable();
+  void DrawCupStandings();
+  void DrawRanking();
+  void DrawReplayInfo();
+  void DrawJumpAnalysis();
+  void DrawNetWait();
   void DrawStanding();
+  void DrawLogoAndBanner();
   void DrawInGameMenu();
+  // A curved strip of 63 quads between 64 inner and outer points (static storage: read when drawn).
+  void QueueRibbon(sInt mode, sInt sprite, const sF32* points, sU32 colour, sF32 u, sF32 v);
 
   sU8 style = 0;
   sInt blinkTimer = 100;
@@ -84,11 +141,9 @@ class sCockpit : public sGameCockpit {
   sInt padRepeatDelay = 0;
   sU8 padLeft = 0, padRight = 0, padUp = 0, padDown = 0;
   sF32 layoutScale = 1.0f, layoutOffset = 0.0f;
-  sF32 standingsFade = 0.0f;
   sInt slideTimer = 0;
   sU8 menuShown = 0;
   sInt menuPage = 0;
-  sInt replayTimer = 0;
   sInt panelTimer = 0;
   sU8 button1Pressed = 0, button2Pressed = 0, button3Pressed = 0;
   sU8 lowButtonUsed = 0;
@@ -98,9 +153,30 @@ class sCockpit : public sGameCockpit {
   sU8 padConfirm = 0;
   // The key hints are switched off (menu page 3).
   sU8 hintsOff = 0;
+  // Key hints outside single jumps; the jump analysis without the lower button.
+  sU8 hintSwitch = 0, autoAnalysis = 0;
+  // The hill's banner word (2: the banner slides in on the bar).
+  sInt hillBanner = 0;
+  sInt bannerState = 0;
+  sF32 bannerX = 1056, bannerTargetX = 1056, bannerSpeed = 0;
+  sGeometry* ribbonGeometry = nullptr;
+  Readout readout;
+  sU8 readoutFixed = 0;
+  // Ten players of the network round (null: no network game).
+  const sNetWaitRow* netRows = nullptr;
+  // Title text of the finished competition's ranking.
+  sInt rankingTitle = 200;
+  // The session's black-screen word: 1 covers the screen.
+  sInt blackScreen = 0;
 
  private:
   void PrepareMaterials();
   void MenuAction(sInt page, sInt entry);
   sBool SceneVisible() const;
+  void UpdateLogo();
+  void MoveBanner(sInt dt);
+  void PassTableHeadings(sBool team);
+  void FillCupStandings(const sCUP* cup, sInt first);
+  // The full name (and rest) into text, shortened to the initial when wider than limit in font 4.
+  void FormatName(const sJumper* j, sF32 limit, const sChar16* rest);
 };

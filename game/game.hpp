@@ -162,8 +162,10 @@ class sGamePhysic : public sGameModule {
   // The sample volume offset (1/100 dB) and the flight shadow's offset.
   virtual sInt VolumeOffset() const { return 0; }
   virtual sF32 FlightShadowOffset() const { return 0.0f; }
-  // The animation words and the skis.
+  // The animation words (the drawn and the current frame), the pose record (bone overrides of the jumper
+  // model, or none) and the skis: shown, lost (each then lies on its own at its offset from the jumper).
   virtual sInt AnimWord(sInt) const { return 0; }
+  virtual const sMatrix* PoseRecord() const { return nullptr; }
   virtual sBool SkisReleased() const { return 0; }
   virtual sBool SkiFlag() const { return 0; }
   virtual sVec3 SkiOffset(sInt) const { return {0, 0, 0}; }
@@ -183,6 +185,8 @@ class sGameCockpit : public sGameModule {
   // The on-screen buttons hit this frame.
   virtual sBool CheckButtonHigh() { return false; }
   virtual sBool CheckButtonLow() { return false; }
+  // Drawn by the application after the scene, in a view of its own.
+  virtual void DrawOverlay() {}
   // The three skip buttons (1, 10, 72 jumps); the session clears a flag when it uses it.
   sU8 skipButton[3] = {};
   // Read and written by the camera: the bar panel's fade (0..1) and the replay's camera-label timer.

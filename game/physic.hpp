@@ -116,6 +116,12 @@ class sPHYSIC : public sGamePhysic {
   sVec3 JumperPos() const override { return Pos; }
   sMatrix3 JumperRot() const override { return Rot; }
   sF32 GroundLight() const override { return GroundShade; }
+  sInt AnimWord(sInt i) const override { return i == 0 ? DrawnFrame : Frame; }
+  const sMatrix* PoseRecord() const override { return Pool; }
+  // The jumper always wears his skis; after a crash they come off (in a replay as recorded).
+  sBool SkisReleased() const override { return 1; }
+  sBool SkiFlag() const override;
+  sVec3 SkiOffset(sInt i) const override { return FallOffset[i & 1]; }
   void OnTick(sInt time, sInt step) override;
   void OnKey(sU32 code) override;
   void ResetJump();

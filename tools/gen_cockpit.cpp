@@ -152,14 +152,17 @@ Bytes MakeCockpitSprites() {
     return Over(Argb{Cover(r - 13) * 0.6f, 0, 0, 0}, Argb{Cover(r - 10), 1, 1, 1});
   });
   // Judges: the mark field (8), the struck one (9), the flash (10).
+  // The field's right part (u 0.625..1) is drawn again behind it, so it runs on without a right edge; an
+  // orange accent marks the left end.
   s[8] = Paint(64, 32, [](float x, float y) {
-    Argb g = Glass(x, y, 64, 32, 6);
-    return Over(g, {x > 58 ? 0.9f : 0.0f, 0.98f, 0.55f, 0.12f});
+    Argb g = Glass(x, y, 160, 32, 6);
+    return Over(g, {x > 2 && x < 5 && y > 5 && y < 27 ? 0.95f : 0.0f, 0.98f, 0.55f, 0.12f});
   });
+  // The struck mark: dimmer, with a red line through the value.
   s[9] = Paint(64, 32, [](float x, float y) {
-    Argb g = Glass(x, y, 64, 32, 6, 0.6f);
+    Argb g = Glass(x, y, 160, 32, 6, 0.6f);
     g.r *= 0.6f, g.g *= 0.6f, g.b *= 0.6f;
-    return Over(g, {Cover(SegmentDist(x, y, 8, 24, 56, 8) - 1.2f) * 0.8f, 0.9f, 0.2f, 0.2f});
+    return Over(g, {x > 30 ? Cover(std::fabs(y - 16) - 1.2f) * 0.85f : 0.0f, 0.9f, 0.2f, 0.2f});
   });
   s[10] = Paint(128, 64, [](float x, float y) {
     float dx = (x - 64) / 64, dy = (y - 32) / 32;

@@ -461,7 +461,7 @@ std::vector<sInt> ClipStarts(const FigureSpec& s, sInt* total) {
 
 std::vector<sInt> FigureClipStarts(const FigureSpec& spec, sInt* total) { return ClipStarts(spec, total); }
 
-Bytes BuildFigureFile(const FigureSpec& spec) {
+Bytes BuildFigureFile(const FigureSpec& spec, float unit) {
   ObjectBroker broker;
   const sInt B = sInt(spec.bones.size());
   if (B < 1 || B > 255) throw DataError("figure: bone count out of range");
@@ -479,8 +479,8 @@ Bytes BuildFigureFile(const FigureSpec& spec) {
     b.NameId = fb.nameId;
     b.InvBind.Identity();
     for (int k = 0; k < 3; k++) {
-      b.InvBind.m[3][k] = -fb.joint[k];
-      b.Pos[k] = fb.joint[k] - (fb.parent >= 0 ? spec.bones[size_t(fb.parent)].joint[k] : 0.0f);
+      b.InvBind.m[3][k] = -fb.joint[k] * unit;
+      b.Pos[k] = (fb.joint[k] - (fb.parent >= 0 ? spec.bones[size_t(fb.parent)].joint[k] : 0.0f)) * unit;
     }
     p->SkinMatrices[i].Identity();
     p->WorldMatrices[i].Identity();
@@ -523,12 +523,14 @@ Bytes BuildFigureFile(const FigureSpec& spec) {
     part.IndexCount = sInt(mesh.i.size());
     part.Vertices = new sBoneVertex[mesh.v.size()];
     std::copy(mesh.v.begin(), mesh.v.end(), part.Vertices);
+    for (sInt k = 0; k < part.VertexCount; k++)
+      for (sF32& c : part.Vertices[k].Pos) c *= unit;
     part.Indices = new sU16[(mesh.i.size() + 2) & ~size_t(1)]();
     std::copy(mesh.i.begin(), mesh.i.end(), part.Indices);
   }
   for (GSMultiMtrl* m : materials) m->Release();
-  p->BoxMin = {-1.3f, -0.4f, -1.4f};
-  p->BoxMax = {1.3f, 2.2f, 1.9f};
+  p->BoxMin = {-1.3f * unit, -0.4f * unit, -1.4f * unit};
+  p->BoxMax = {1.3f * unit, 2.2f * unit, 1.9f * unit};
 
   // Channels: four per animated rotation, then the pelvis translation.
   sInt channels = 0;
@@ -548,7 +550,7 @@ Bytes BuildFigureFile(const FigureSpec& spec) {
   float largest = 0.0f;
   const sBone& pelvis = p->Bones[spec.pelvisBone];
   for (const FigurePose& pose : poses)
-    for (int k = 0; k < 3; k++) largest = std::max(largest, std::fabs(pelvis.Pos[k] + pose.pelvis[k]));
+    for (int k = 0; k < 3; k++) largest = std::max(largest, std::fabs(pelvis.Pos[k] + pose.pelvis[k] * unit));
   const float scale = largest * (1.0f / 32767.0f);
   std::vector<sS16> values(size_t(frames) * size_t(channels));
   for (sInt f = 0; f < frames; f++) {
@@ -561,7 +563,7 @@ Bytes BuildFigureFile(const FigureSpec& spec) {
       q.ToPacked(row + p->Bones[b].RotChannel);
     }
     for (int k = 0; k < 3; k++)
-      row[pelvis.PosChannel[k]] = scale > 0 ? sS16(int((pelvis.Pos[k] + pose.pelvis[k]) / scale)) : 0;
+      row[pelvis.PosChannel[k]] = scale > 0 ? sS16(int((pelvis.Pos[k] + pose.pelvis[k] * unit) / scale)) : 0;
   }
   p->SetAnimation(frames, channels, values.data(), scale);
 
@@ -586,11 +588,12 @@ void Figures(DataSet& ds) {
   FigureSpec jumper = JumperFigure();
   const Bytes layout = ds.Source("shop/texturkoordinaten.txt");
   jumper.layout = ReadBodyLayout(std::string(layout.begin(), layout.end()));
-  const Bytes model = BuildFigureFile(jumper);
-  // One figure serves the game, the podium and the menu preview.
-  for (const char* name : {"gfx/jumper/jumper2007_game_pch.fin", "gfx/jumper/jumper2007_podium_pch.fin",
-                           "gfx/jumper/jumper2007_menu_pch.fin"})
-    ds.Add(Pack::Main, name, model);
+  // One figure serves the game, the podium and the menu preview; the game and the podium draw it at 0.019
+  // units a metre, the menu preview in metres.
+  const Bytes game = BuildFigureFile(jumper, kGameFigureUnit);
+  for (const char* name : {"gfx/jumper/jumper2007_game_pch.fin", "gfx/jumper/jumper2007_podium_pch.fin"})
+    ds.Add(Pack::Main, name, game);
+  ds.Add(Pack::Main, "gfx/jumper/jumper2007_menu_pch.fin", BuildFigureFile(jumper));
   const std::string script = BuildFigureScript(jumper);
   ds.Add(Pack::Main, "gfx/jumper/jumper2007_game_animations.txt", Bytes(script.begin(), script.end()));
 }

@@ -98,8 +98,11 @@ enum : sInt { Hip = 0, ThighTwist, Knee, Ankle, Foot, Toe, Heel, BootTop, Bindin
 enum : sInt { Clavicle = 0, Shoulder, ArmTwist, Elbow, Wrist, ForearmTwist, Palm, Fingers };
 }  // namespace jumper_bone
 
-// The object file of a figure and its animation script (8-bit text of integer records).
-Bytes BuildFigureFile(const FigureSpec& spec);
+// The object file of a figure and its animation script (8-bit text of integer records). The figure is made
+// in metres; unit gives the file's units per metre (the game draws its jumper at 0.019 units a metre).
+Bytes BuildFigureFile(const FigureSpec& spec, float unit = 1.0f);
+// The units a metre of the game's and the podium's jumper model.
+constexpr float kGameFigureUnit = 1.0f / 0.019f;
 // The first frame of each clip on the figure's time line, and the frame count of the whole line.
 std::vector<sInt> FigureClipStarts(const FigureSpec& spec, sInt* total);
 std::string BuildFigureScript(const FigureSpec& spec);

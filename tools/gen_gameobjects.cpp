@@ -85,13 +85,15 @@ struct Piece {
 
 // ---- the objects (metres; y up, x down the hill, z across) ----
 
+// The session turns the start bar a quarter turn about y (its bar orientation): the bar lies along x here so
+// that it lies across the track on the hill.
 Solid StartBar() {
   Solid s;
   const sU32 steel = Rgb(0.55f, 0.57f, 0.6f), grip = Rgb(0.15f, 0.15f, 0.18f);
-  s.Box(0, 0.45f, 0, 0.04f, 0.04f, 0.7f, steel);  // the bar across the track
-  s.Box(0, 0.45f, -0.55f, 0.05f, 0.05f, 0.1f, grip);
-  s.Box(0, 0.45f, 0.55f, 0.05f, 0.05f, 0.1f, grip);
-  for (float z : {-0.78f, 0.78f}) s.Cylinder(0, z, 0, 0.5f, 0.05f, steel);
+  s.Box(0, 0.45f, 0, 0.7f, 0.04f, 0.04f, steel);  // the bar across the track
+  s.Box(-0.55f, 0.45f, 0, 0.1f, 0.05f, 0.05f, grip);
+  s.Box(0.55f, 0.45f, 0, 0.1f, 0.05f, 0.05f, grip);
+  for (float x : {-0.78f, 0.78f}) s.Cylinder(x, 0, 0, 0.5f, 0.05f, steel);
   return s;
 }
 

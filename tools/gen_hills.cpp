@@ -58,10 +58,12 @@ void Line(std::vector<HillPoint>& pts, HillPoint a, HillPoint b) {
   }
 }
 
-void Path(Bytes& b, uint32_t key, uint32_t ms, const std::vector<HillPoint>& pos, const std::vector<HillPoint>& aim) {
+// A camera path's duration is whole seconds.
+void Path(Bytes& b, uint32_t key, uint32_t seconds, const std::vector<HillPoint>& pos,
+          const std::vector<HillPoint>& aim) {
   U32(b, 3);  // version
   U32(b, key);
-  U32(b, ms);
+  U32(b, seconds);
   U32(b, 0);  // flags
   for (int i = 0; i < 8; i++) {
     const std::vector<HillPoint>* t = i == 0 ? &pos : i == 3 ? &aim : nullptr;
@@ -465,11 +467,11 @@ Bytes HillLevelData(const HillSpec& h) {
   Line(pos, {kp.x, kp.y + 30, 70}, {out.x + 40, out.y + 15, 60});
   Line(aim, {0, 0, 0}, {kp.x, kp.y, 0});
   Line(aim, {kp.x, kp.y, 0}, {out.x, out.y, 0});
-  Path(b, 0, 9000, pos, aim);
+  Path(b, 0, 9, pos, aim);
   pos.clear(), aim.clear();
   Line(pos, {out.x + 60, out.y + 8, -50}, {kp.x, kp.y + 40, -90});
   Line(aim, {out.x, out.y, 0}, {0, 0, 0});
-  Path(b, 0, 7000, pos, aim);
+  Path(b, 0, 7, pos, aim);
   U32(b, 0xDEADBEEF);
   return b;
 }

@@ -1,9 +1,11 @@
 // The cockpit: layout transform, primitives, timers, input tracking, the state schedule and the in-game menu.
 #include "game/cockpit.hpp"
+#include "game/cockpit/hud_common.hpp"
 
 #include "base/_math.hpp"
 #include "base/_util.hpp"
 #include "base/font/fonthandler.hpp"
+#include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
@@ -13,16 +15,17 @@
 #include "game/table.hpp"
 #include "game/text.hpp"
 
+using hud::Font;
+using hud::Text;
+using hud::kShadow;
+using hud::kWhite;
+
 namespace {
 
-constexpr sU32 kShadow = 0xFF467098u;
-constexpr sU32 kWhite = 0xFFFFFFFFu;
 
 constexpr sU32 kKeyUp = 0x10026, kKeyDown = 0x10027, kKeyLeft = 0x10028, kKeyRight = 0x10029, kKeyEnter = 10,
                kKeyF1 = 0x10001, kKeyF2 = 0x10002, kKeyF3 = 0x10003;
 constexpr sU32 kRepeat = 1u << 29, kRelease = 1u << 31;
-
-mFont* Font(sInt n) { return n >= 1 && n <= sFONT_COUNT ? sTheMain.fonts[n - 1] : nullptr; }
 
 // The layer order of material i at Init.
 sInt MaterialLayer(sInt i) {
@@ -77,6 +80,8 @@ void sCockpit::Init() {
   }
   sVERIFY(root);
   sprites = static_cast<sSpriteHandler*>(root);
+  // The ribbons' dynamic geometry (made here rather than at construction: the session inits right away).
+  if (!ribbonGeometry) ribbonGeometry = new sGeometry;
   PrepareMaterials();
   standingsTable = new sTable;
   menuTable = new sTable;
@@ -128,6 +133,8 @@ void sCockpit::PrepareMaterials() {
 void sCockpit::Release() {
   if (sprites) sprites->Release();
   sprites = nullptr;
+  if (ribbonGeometry) ribbonGeometry->Release();
+  ribbonGeometry = nullptr;
   delete standingsTable;
   delete menuTable;
   delete analysisTable;
@@ -281,6 +288,15 @@ void sCockpit::ChangeState(sInt s) {
 void sCockpit::OnTick(sInt, sInt dt) {
   const sInt state = game ? game->state : STATE_NONE;
   if (!(game && game->paused)) panelTimer += dt;
+  // The running standings show on the bar once the leader of the pass has a result.
+  const sInt type = game && game->setup ? game->setup->type : SETUP_SINGLE;
+  const sJumper* leader = game ? game->rankingList[0] : nullptr;
+  const sInt round = game && game->pass >= 0 && game->pass < 3 ? game->pass : 0;
+  if (type != SETUP_SINGLE && type != SETUP_TRAINING && leader && leader->Rounds[round].Total > 0.0f &&
+      state == STATE_ONBAR && standingsFade < 1.0f)
+    standingsFade += 0.01f;
+  else if (standingsFade > 0.0f)
+    standingsFade -= 0.01f;
   if (state == STATE_PASSEND || state == STATE_RESULTS) standingsFade = 0.0f;
   if (state >= STATE_READY && state <= STATE_LANDING)
     slideTimer += dt;
@@ -303,6 +319,7 @@ void sCockpit::OnTick(sInt, sInt dt) {
     blinkPhase ^= 1;
   }
   replayTimer += dt;
+  MoveBanner(dt);
   sMain& m = sTheMain;
   if (m.mouseDX != 0.0f || m.mouseDY != 0.0f || m.mouseClicked) {
     mouseMode = 1, keyboardMode = 0, padMode = 0;
@@ -366,6 +383,10 @@ void sCockpit::DrawJumpButtons() {
   button1Pressed = a || keyF1;
   button2Pressed = b || keyF2;
   button3Pressed = c || keyF3;
+  // The session skips 1, 10 or 72 jumps on these.
+  skipButton[0] = button1Pressed;
+  skipButton[1] = button2Pressed;
+  skipButton[2] = button3Pressed;
 }
 
 void sCockpit::DrawTeamButtons() {
@@ -378,7 +399,9 @@ void sCockpit::DrawTeamButtons() {
 
 sBool sCockpit::CheckButtonLow() {
   if (lowButtonUsed || menuShown) return 0;
-  return Button(112, 534, 28, 0);
+  if (!Button(112, 534, 28, 0)) return 0;
+  lowButtonUsed = 1;
+  return 1;
 }
 
 sBool sCockpit::CheckButtonHigh() {
@@ -391,6 +414,7 @@ sBool sCockpit::CheckButtonHigh() {
 void sCockpit::OnDraw() {
   sMain& m = sTheMain;
   if (!SceneVisible()) return;
+  if (!readoutFixed) readout = ReadPhysics();
   buttonResult[0] = 0;
   if (menuPage != 0) {
     menuShown = 1;
@@ -412,37 +436,64 @@ void sCockpit::OnDraw() {
       case STATE_ONBAR:
         DrawJumperInfo();
         DrawJumpButtons();
+        DrawButtonHint();
+        DrawKOPairing();
         break;
       case STATE_INRUN:
       case STATE_FLIGHT:
       case STATE_LANDING:
-      case STATE_FALL: DrawJumpButtons(); break;
+      case STATE_FALL:
+        DrawJumpButtons();
+        DrawKeyHints();
+        break;
       case STATE_OUTRUN:
+        DrawKeyHints();
         DrawJumperInfo();
         DrawJudges();
         DrawJumpButtons();
         break;
       case STATE_PASSEND:
-      case STATE_RESULTS:
         DrawTeamButtons();
-        DrawStanding();
+        DrawTeamTable();
         break;
+      case STATE_RESULTS: DrawCupStandings(); break;
+      case STATE_CEREMONY: DrawRanking(); break;
       case STATE_REPLAY:
         DrawJumperInfo();
         DrawJumpButtons();
+        DrawReplayInfo();
+        DrawJumpAnalysis();
         break;
+      case STATE_NETWAIT: DrawNetWait(); break;
       default: break;
     }
   }
+  // A panel may have opened the menu.
+  if (!menuShown) {
+    DrawLogoAndBanner();
+    DrawStanding();
+  }
   keyUp = keyDown = keyLeft = keyRight = keyEnter = keyF1 = keyF2 = keyF3 = 0;
+  if (game->setup && game->setup->quickStart) {
+    if (mFont* f = Font(4)) {
+      const sChar16* t = sGetText(233);
+      if (t) f->DrawTextBox(ScaleX(400, AnchorCentre) - f->GetTextWidth(t) / 2, 38, t, 0, 0, 0xFF000000u, 0xFF000000u,
+                            -1, 0.2f);
+    }
+  }
+  if (blackScreen == 1 && sprites) sprites->AddSprite(69, 0, 0, 800, 600, 0xFF000000u, 0.95f, 0, 0, 1, 1, 0, 0, 1, 1);
+  // The physics goes on from the pass-end and results pages on the continue button.
+  continueValue = sU8(buttonResult[0] != 0);
 }
 
 void sCockpit::DrawOverlay() {
   if (!SceneVisible()) return;
   if (sprites) sprites->Flush(1);
   const sInt state = game->state;
-  if (!menuShown && (state == STATE_INRUN || state == STATE_FLIGHT || state == STATE_LANDING || state == STATE_FALL))
+  if (state == STATE_INRUN || state == STATE_FLIGHT || state == STATE_LANDING || state == STATE_FALL) {
     DrawSpeed();
+    DrawInstrument();
+  }
   for (sTable* t : {standingsTable, menuTable, analysisTable})
     if (t) t->DrawFrame(0xFFFFFFFFu, 0x7F1D9CF0u);
 }

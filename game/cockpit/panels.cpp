@@ -3,23 +3,20 @@
 #include "base/font/fonthandler.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/cockpit.hpp"
+#include "game/cockpit/hud_common.hpp"
 #include "game/main.hpp"
 #include "game/physic.hpp"
 #include "game/sound.hpp"
 #include "game/table.hpp"
 #include "game/text.hpp"
 
+using hud::Font;
+using hud::Text;
+using hud::kBlack;
+using hud::kWhite;
+
 namespace {
 
-constexpr sU32 kBlack = 0xFF000000u;
-constexpr sU32 kWhite = 0xFFFFFFFFu;
-
-mFont* Font(sInt n) { return n >= 1 && n <= sFONT_COUNT ? sTheMain.fonts[n - 1] : nullptr; }
-
-const sChar16* Text(sInt id) {
-  const sChar16* t = sGetText(id);
-  return t ? t : u"";
-}
 
 // Alpha of a into the colour's rgb.
 sU32 WithAlpha(sU32 rgb, sU32 alphaFrom) { return (rgb & 0x00FFFFFFu) | (alphaFrom & 0xFF000000u); }
@@ -48,23 +45,27 @@ void sCockpit::DrawJumperInfo() {
   if (!j) return;
   mFont* f4 = Font(4);
   DrawSprite(35, 32, 470, -1, -1, kWhite);
-  const sInt nation = j->GetByte(ATTR_NATION);
+  const sInt nation = j->GetInt(ATTR_NATION);
   DrawSprite(69 + nation, 478, 481, 510, 497, kBlack, 0.0f, AnchorLeft);
   DrawSprite(69 + nation, 477, 480, 509, 496, kBlack, 0.0f, AnchorLeft);
   DrawSprite(69 + nation, 476, 479, 508, 495, kWhite, 0.0f, AnchorLeft);
-  sSPrintFW(text, 256, u"%s %s - %s", j->FirstName, j->LastName, Text(766 + nation));
-  if (f4 && f4->GetTextWidth(text) > 350.0f)
-    sSPrintFW(text, 256, u"%c. %s - %s", sInt(j->FirstName[0]), j->LastName, Text(766 + nation));
+  sChar16 rest[80];
+  sSPrintFW(rest, 80, u" - %s", Text(766 + nation));
+  FormatName(j, 350, rest);
   DrawTextCentered(f4, 286, 477, text, kBlack, 0.1f);
   DrawTextCentered(f4, 285, 476, text, kWhite, 0.1f);
   const sInt type = game->setup ? game->setup->type : SETUP_SINGLE;
   if (type == SETUP_SINGLE || type == SETUP_TRAINING)
     sSPrintFW(text, 256, u"-");
   else
-    sSPrintFW(text, 256, u"%d", game->jumpersLeft >= 0 ? game->pass + 1 : 1);
+    sSPrintFW(text, 256, u"%d", (game->jumpersLeft >= 0 ? game->jumpersLeft : 0) + 1);
   DrawTextCentered(f4, 87, 480, text, kBlack, 0.1f);
   DrawTextCentered(f4, 86, 479, text, kWhite, 0.1f);
-  if (game->state != STATE_ONBAR && physic) {
+  if (game->state == STATE_ONBAR && type != SETUP_COMPETITION && type != SETUP_NETWORK) {
+    sSPrintFW(text, 256, u"%s %3.1f %%", Text(194), 100.0f * j->GetFloat(ATTR_FORM));
+    DrawTextCentered(Font(6), 286, 507, text, kBlack, 0.1f);
+    DrawTextCentered(Font(6), 285, 506, text, kWhite, 0.1f);
+  } else if (game->state != STATE_ONBAR && physic) {
     const sPhysicResult r = physic->Result();
     sSPrintFW(text, 256, u"%s %3.1f    %s %3.1f", Text(192), r.values.distance, Text(193), r.values.distancePoints);
     DrawTextCentered(Font(6), 286, 507, text, kBlack, 0.1f);
@@ -122,20 +123,6 @@ void sCockpit::DrawJudges() {
     DrawText(f4, 742, row.y + 5, text, WithAlpha(kBlack, c), 0.1f);
     DrawText(f4, 741, row.y + 4, text, c, 0.1f);
   }
-}
-
-void sCockpit::DrawStanding() {
-  if (!standingsTable || !(standingsFade > 0.0f) || (game && game->netGame)) return;
-  sTable& t = *standingsTable;
-  t.SetRowHeight(26);
-  t.SetHeaderHeight(32);
-  t.Init(Font(4), 5, 3, "Standing");
-  t.SetRect(48, 48, 400, 214);
-  t.SetColumnWidth(0, 32);
-  t.SetColumnWidth(1, 230);
-  t.SetColumnWidth(2, 96);
-  t.SetAlpha(standingsFade);
-  t.DrawHeader(Text(208), 0, Font(1), kWhite, 0xFF467098u, 2);
 }
 
 // ---- the in-game menu ----
@@ -221,7 +208,7 @@ void sCockpit::DrawInGameMenu() {
     const sChar16* t = Text(line.text);
     if (menuPage == 1 && line.text == 213) t = Text(game && game->tutorial ? 218 : 213 + (game && game->setup ? game->setup->type : 0));
     if (menuPage == 4 && line.text == 223 && game && game->currentJumper) {
-      sSPrintFW(text, 256, Text(223), sInt(game->currentJumper->GetByte(0)) + 1);
+      sSPrintFW(text, 256, Text(223), sInt(game->currentJumper->GetInt(ATTR_RANKING_POS)) + 1);
       t = text;
     }
     DrawShadowed(Font(1), 400, line.y, t, 1, 0.0f, 0xFF467098u, AnchorCentre);

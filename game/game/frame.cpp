@@ -17,6 +17,7 @@
 #include "game/main.hpp"
 #include "game/skijumper.hpp"
 #include "game/sound.hpp"
+#include "game/texpuzzle.hpp"
 
 namespace {
 
@@ -183,22 +184,92 @@ void DrawHelicopter(sGame& g) {
   }
 }
 
-// The jumper at the physics' transform, with the look's body and skis (the texture composition that dresses
-// the look joins with the application's).
-void DrawJumper(sGame& g) {
-  if (g.skipping || !g.currentLook || !g.currentLook->Model || !g.physic) return;
+// The jumper at the physics' transform, dressed in his look by the application's texture composition; the
+// skis on his feet, or after a crash each on its own on the ground. `last` gets the rotation drawn last
+// (the podium figures stand with it).
+void DrawJumper(sGame& g, sMatrix3& last) {
+  if (!g.physic) return;
+  last = g.physic->JumperRot();
+  if (g.skipping || !g.currentLook || !g.currentLook->Model) return;
+  sSkiJumper& look = *g.currentLook;
+  if (sTexPuzzle* puzzle = sTheMain.texPuzzle; puzzle && g.currentJumper) {
+    // A new look is dressed with its body shape; the same look again only where the jumper changed.
+    look.ApplyLook(puzzle, *g.currentJumper, 0, g.lookOwner != g.currentLook ? 2 : 1, 0);
+    g.lookOwner = g.currentLook;
+    const sInt number = g.currentJumper->GetInt(g.teamCup ? ATTR_GAME_VALUE23 : ATTR_RANKING_POS);
+    look.SetPlaceAndNumber(puzzle, g.setup ? g.setup->hill : 0, number);
+  }
+  const sVec3 at = g.physic->JumperPos();
+  sView view = MakeView(last, at);
+  look.Model->LightSel = 0x80000005;
   const sInt s = g.state;
-  if (s == STATE_PASSEND || s == STATE_RESULTS || s == STATE_CEREMONY || s == STATE_NETWAIT) return;
-  g.lookOwner = g.currentLook;
-  sView view = MakeView(g.physic->JumperRot(), g.physic->JumperPos());
-  g.currentLook->Model->LightSel = 0x80000005;
-  sSkiJumper::Pose pose;
-  pose.Time = g.physic->AnimWord(0);
-  pose.PosScale = 0.019f;
-  pose.SecondTime = g.physic->AnimWord(1);
-  const sBool full = g.viewInForce != 1;
-  g.currentLook->DrawBody(&view, pose, full, full, full, full);
-  g.currentLook->DrawSkis(&view, &view, 0);
+  if (s != STATE_PASSEND && s != STATE_RESULTS && s != STATE_CEREMONY && s != STATE_NETWAIT) {
+    sSkiJumper::Pose pose;
+    pose.Time = g.physic->AnimWord(0);
+    pose.PosScale = 0.019f;
+    pose.SecondTime = g.physic->AnimWord(1);
+    pose.Matrices = g.physic->PoseRecord();
+    // The ride-along view from the head leaves the body out.
+    const sBool full = g.viewInForce != 1;
+    look.DrawBody(&view, pose, full, full, full, full);
+  }
+  if (!g.physic->SkisReleased()) return;
+  if (!g.physic->SkiFlag()) {
+    look.DrawSkis(&view, &view, 0);
+    return;
+  }
+  sView skis[2];
+  for (sInt i = 0; i < 2; i++) {
+    const sVec3 o = g.physic->SkiOffset(i);
+    sVec3 p = {at.x + o.x, at.y + o.y, at.z + o.z};
+    p.y = g.physic->GroundClearance(p);
+    last.FromEuler(-kPi / 2.0f, g.physic->GroundSlope(p), 0.0f);
+    skis[i] = MakeView(last, p);
+  }
+  look.DrawSkis(&skis[0], &skis[1], 1);
+}
+
+// The jumper of podium place i: in a team cup the first member of team i of the standings, else the ceremony
+// cup's entry i.
+sJumper* PodiumJumper(const sGame& g, sInt i) {
+  if (g.teamCup) {
+    const sRatingEntry* e = sTeamStandings[i].members[0];
+    return e ? e->jumper : nullptr;
+  }
+  const sRatingEntry* e = g.ceremonyCup ? g.ceremonyCup->entries[i] : nullptr;
+  return e ? e->jumper : nullptr;
+}
+
+// The winner ceremony: the three podium figures dressed once, then drawn every frame at their places.
+void DrawPodiumJumpers(sGame& g, const sMatrix3& rot) {
+  if (g.podiumPrepared) {
+    for (sInt i = 0; i < sPODIUM_PLACES; i++) {
+      sSkiJumper* look = g.podiumJumpers[i];
+      sTexPuzzle* puzzle = g.podiumLooks[i];
+      sJumper record;
+      record.SetDefaults();
+      if (sJumper* j = PodiumJumper(g, i)) record = *j;
+      record.SetInt(ATTR_SKI, 30, 0);
+      record.SetInt(ATTR_BINDING, 30, 0);
+      if (look && look->Model && puzzle) {
+        look->AttachBodyTexture(puzzle);
+        look->ApplyLook(puzzle, record, 1, 0, 0);
+        look->SetPlaceAndNumber(puzzle, g.setup ? g.setup->hill : 0, record.GetInt(ATTR_RANKING_POS));
+      }
+      g.podiumSegments[i] = 0;
+      g.podiumTimes[i] = sRandomF(2880.0f);
+    }
+    g.podiumPrepared = 0;
+  }
+  for (sInt i = 0; i < sPODIUM_PLACES; i++) {
+    sSkiJumper* look = g.podiumJumpers[i];
+    if (!look || !look->Model) continue;
+    sView view = MakeView(rot, g.placePos[i]);
+    sSkiJumper::Pose pose;
+    pose.Time = pose.SecondTime = sInt(g.podiumTimes[i]);
+    pose.PosScale = 0.019f;
+    look->DrawBody(&view, pose, 1, 1, 1, 1);
+  }
 }
 
 sBool ExcludedForSkipButtons(sInt s) {
@@ -275,10 +346,10 @@ void sGame::OnFrame() {
 
   level->DrawObjects(app.view, 0, IsCareerJumperTurn());
   StoreLightPresets(*this);
-  DrawJumper(*this);
-  if (ceremony && state == STATE_CEREMONY) {
-    podiumPrepared = 0;
-  }
+  sMatrix3 lastRot;
+  lastRot.Identity();
+  DrawJumper(*this, lastRot);
+  if (ceremony && state == STATE_CEREMONY) DrawPodiumJumpers(*this, lastRot);
   if (!skipping && !training && setup->Weather() < 0.5f) DrawPathObjects(*this);
   DrawStartLine(*this);
   if (ceremony && state == STATE_CEREMONY && ceremonyCup) {

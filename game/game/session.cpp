@@ -452,6 +452,8 @@ void sGame::LoadJumperModels(sU32 tint) {
   currentLook = new sSkiJumper(season);
   currentLook->Model = static_cast<sBonePainter*>(sTheBroker->LoadFile("gfx/jumper/jumper2007_game_pch.fin"));
   SwapJumperModels(currentLook);
+  // The application's texture composition paints the current jumper's look into the body texture.
+  if (sTheMain.texPuzzle && currentLook->Model) currentLook->AttachBodyTexture(sTheMain.texPuzzle);
   currentLook->CopyModelKeys(0);
   for (sInt i = 0; i < sPODIUM_PLACES; i++) {
     if (podiumJumpers[i]) {

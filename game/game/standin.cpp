@@ -1,7 +1,7 @@
-// The session's module makers: the jump physics, the camera, the effect object, and a stand-in of the HUD
-// (does nothing) until the real one replaces it through sGameModules.
+// The session's module makers: the jump physics, the camera, the HUD and the effect object.
 #include "base/_util.hpp"
 #include "game/camera.hpp"
+#include "game/cockpit.hpp"
 #include "game/effect.hpp"
 #include "game/game.hpp"
 #include "game/loadsave.hpp"
@@ -9,23 +9,11 @@
 #include "game/physic.hpp"
 #include "game/skijumper.hpp"
 
-namespace {
-
-class StandInCockpit : public sGameCockpit {
- public:
-  void ChangeState(sInt s) override {
-    if (s < 0 || s > 14) sFatal("COCKPIT: unknown game state !");
-  }
-  void OpenMenu(sInt) override {}
-};
-
-}  // namespace
-
 sGameModuleMakers sGameStandInModules() {
   return {
       [](sGame& g, sGameSound* sound) -> sGamePhysic* { return new sPHYSIC(&g, sound); },
       sMakeCamera,
-      [](sGame&, sGamePhysic*) -> sGameCockpit* { return new StandInCockpit; },
+      [](sGame& g, sGamePhysic* p) -> sGameCockpit* { return new sCockpit(&g, p); },
       sMakeEffect,
   };
 }

@@ -146,8 +146,19 @@ void sMain::OnFrame() {
       } else if (sFlowObject* f = FlowObject(*this, flowState)) {
         f->OnFrame();
       }
-      sMainEndFrameBatches();
-      EndView();
+      if (flowState == FLOW_GAME && game && game->cockpit) {
+        // The HUD and the frame's texts go into a view of their own after the scene.
+        EndView();
+        sViewParams overlay = view;
+        overlay.ClearFlags = 2;
+        sAddPassView(overlay, nullptr);
+        game->cockpit->DrawOverlay();
+        sMainEndFrameBatches();
+        sEndPassView();
+      } else {
+        sMainEndFrameBatches();
+        EndView();
+      }
       EndFrame();
     }
   }

@@ -503,3 +503,5 @@ void sPHYSIC::OnTick(sInt time, sInt step) {
   CrowdCounters[0] += step;
   CrowdCounters[1] += step;
 }
+
+sBool sPHYSIC::SkiFlag() const { return Game && Game->state == STATE_REPLAY ? Played.Crash != 0 : Crash != 0; }

@@ -3,7 +3,6 @@
 // first frame (goal 1 s) and the peak memory of the session (goal 256 MB). Then the whole free data set built
 // into a fresh folder with 8 jobs (goal 60 s; the two builds must give the same bytes).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,9 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Seconds from the start of a run to the lines that mark the session's phases (below 0: not seen).
+// Seconds from the start of a run to the lines that mark the session's phases (below 0: not seen), and the
+// game's peak memory (as time(1) reports it: the benchmark's own would count in a child it forks).
 struct SessionRun {
   double loadStart = -1, sceneStart = -1, end = -1;
+  double peakMB = 0;
 };
 
 // The space key (go, take-off) pressed every two seconds, so the jumper leaves the bar and flies.
@@ -37,8 +38,8 @@ SessionRun RunSession(int frames) {
   SessionRun r;
   const std::string command =
       "cd data && rm -f res.sav && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LARK_AUDIO_SINK=null "
-      "LP_NUM_THREADS=8 LARK_INPUT_SCRIPT=jump_keys.txt timeout 300 ../larkfell -r planica_t_225_pch.fin "
-      "-frames " + std::to_string(frames) + " 2>&1";
+      "LP_NUM_THREADS=8 LARK_INPUT_SCRIPT=jump_keys.txt /usr/bin/time -f 'larkfell peak KB %M' timeout 300 "
+      "../larkfell -r planica_t_225_pch.fin -frames " + std::to_string(frames) + " 2>&1";
   const auto start = Clock::now();
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -50,6 +51,7 @@ SessionRun RunSession(int frames) {
     if (l.rfind("Game OnInit started!", 0) == 0) r.loadStart = t;
     if (l.rfind("main changestate done.", 0) == 0 && r.sceneStart < 0) r.sceneStart = t;
     if (l.rfind(last, 0) == 0) r.end = t;
+    if (l.rfind("larkfell peak KB ", 0) == 0) r.peakMB = std::atof(l.c_str() + 17) / 1024.0;
   }
   pclose(p);
   return r;
@@ -64,7 +66,7 @@ void BM_JumpSession(benchmark::State& state) {
   }
   WriteJumpScript();
   constexpr int kShort = 60, kLong = 660;
-  double sceneSeconds = 0.0, loadSeconds = 0.0;
+  double sceneSeconds = 0.0, loadSeconds = 0.0, peakMB = 0.0;
   for (auto _ : state) {
     const SessionRun a = RunSession(kShort), b = RunSession(kLong);
     if (a.loadStart < 0 || a.sceneStart < 0 || a.end < 0 || b.sceneStart < 0 || b.end < 0) {
@@ -75,13 +77,12 @@ void BM_JumpSession(benchmark::State& state) {
     state.SetIterationTime(seconds);
     sceneSeconds += seconds;
     loadSeconds += a.sceneStart - a.loadStart;
+    peakMB = std::max({peakMB, a.peakMB, b.peakMB});
   }
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);  // the largest child's peak: the game
   const double n = double(state.iterations());
   state.counters["fps"] = double(kLong - kShort) * n / sceneSeconds;
   state.counters["hill_load_s"] = loadSeconds / n;
-  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+  state.counters["peak_MB"] = peakMB;
 }
 BENCHMARK(BM_JumpSession)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 

@@ -52,7 +52,8 @@ TEST(JumperFigure, TwoPosesOfOnePainterMatchTheReference) {
       float x, y, turn;
     } poses[2] = {{0x400, 0, 0.9f, -0.1f, -2.1f}, {0x800, 40 * 40, -0.9f, 0.45f, -2.0f}};
     for (const auto& pose : poses) {
-      p->EvalAnimation(script.GetFirstFrame(pose.seq) + pose.offset, 1.0f, 0, nullptr);
+      // The game's scale of its jumper model: 0.019 metres a unit.
+      p->EvalAnimation(script.GetFirstFrame(pose.seq) + pose.offset, 0.019f, 0, nullptr);
       sMatrix3 rot;
       rot.FromEuler(pose.turn, 0.0f, 0.0f);
       sMatrix world;

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "base/_file.hpp"
+#include "base/render/frame.hpp"
 #include "base/render/material.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/cockpit.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
+#include "game/physic.hpp"
+#include "game/skijumper.hpp"
 #include "game/table.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
@@ -224,6 +227,99 @@ TEST_F(Cockpit, TheInGameMenuOpensPagesAndActsOnTheConfirmedEntry) {
   EXPECT_EQ(game.quitRequest, 1);
 }
 
+TEST_F(Cockpit, PanelArithmeticPairsPagesAndRatings) {
+  // The knock-out pairs from the middle outwards: 1 against 50, 2 against 49, ...; both jumpers of a pair
+  // share a start index's pair (bit 0 cleared).
+  const struct {
+    sInt index, first, second;
+  } pairs[] = {{0, 49, 0}, {1, 49, 0}, {2, 48, 1}, {49, 25, 24}};
+  for (auto c : pairs) {
+    EXPECT_EQ(sKOPairEntry(c.index, 0), c.first) << c.index;
+    EXPECT_EQ(sKOPairEntry(c.index, 1), c.second) << c.index;
+  }
+  // The pass-end table: 50 go on after the first pass, 30 after the second.
+  EXPECT_FALSE(sPassEliminated(1, 49));
+  EXPECT_TRUE(sPassEliminated(1, 50));
+  EXPECT_TRUE(sPassEliminated(2, 30));
+  EXPECT_EQ(sPassTableColumns(1, 0), 4);
+  EXPECT_EQ(sPassTableColumns(1, 1), 5);
+  EXPECT_EQ(sPassTableColumns(2, 0), 6);
+  // The timing value folds back above 100 %: s - e = 1.2 r is 60 %.
+  const struct {
+    sF32 s, e, r, v;
+  } timings[] = {{0.6f, 0.1f, 0.5f, 100.0f}, {0.7f, 0.1f, 0.5f, 60.0f}, {0.35f, 0.1f, 0.5f, 50.0f}, {1, 0, 0, 0}};
+  for (auto t : timings) EXPECT_NEAR(sAnalysisTiming(t.s, t.e, t.r), t.v, 1e-4f) << t.s;
+  // The paged standings move by four competitions, never below 0 nor onto a page past the last.
+  const struct {
+    sInt first, count, delta, out;
+  } pages[] = {{0, 10, -4, 0}, {0, 10, 4, 4}, {8, 10, 4, 8}, {4, 8, 4, 4}, {4, 10, -4, 0}};
+  for (auto c : pages) EXPECT_EQ(sStandingsFirstColumn(c.first, c.count, c.delta), c.out) << c.first << c.delta;
+}
+
+TEST_F(Cockpit, TheLogoFadesInAndOutAndTheBannerSlidesInOnTheBar) {
+  // Fading in: transparent at the start, opaque at 400 ms left, the glow half as strong.
+  hud.ChangeState(STATE_INTRO);
+  hud.OnDraw();
+  EXPECT_EQ(hud.logoColour >> 24, 0u);
+  for (sInt t = 0; t < 400; t += 10) {
+    hud.OnTick(0, 10);
+    hud.OnDraw();
+  }
+  EXPECT_GE(hud.logoColour >> 24, 250u);
+  EXPECT_NEAR(sInt(hud.logoGlowColour >> 24), sInt(hud.logoColour >> 24) / 2, 1);
+  for (sInt t = 0; t < 400; t += 10) hud.OnTick(0, 10);
+  hud.OnDraw();
+  EXPECT_EQ(hud.logoColour, 0xFFFFFFFFu);
+  // Fading out ends transparent; the banner then slides in from 1056 to 524 at 0.69 units a millisecond.
+  hud.ChangeState(STATE_NEXTJUMPER);
+  for (sInt t = 0; t < 800; t += 10) {
+    hud.OnTick(0, 10);
+    hud.OnDraw();
+  }
+  EXPECT_EQ(hud.logoColour >> 24, 0u);
+  hud.hillBanner = 2;
+  game.state = STATE_ONBAR;
+  hud.OnDraw();
+  EXPECT_EQ(hud.bannerState, 1);
+  hud.OnTick(0, 100);
+  EXPECT_FLOAT_EQ(hud.bannerX, 1056.0f - 69.0f);
+  for (sInt t = 0; t < 800; t += 10) hud.OnTick(0, 10);
+  EXPECT_EQ(hud.bannerState, 2);
+  EXPECT_FLOAT_EQ(hud.bannerX, 524.0f);
+  // The in-run sends it out again, and it stays away.
+  game.state = STATE_INRUN;
+  hud.OnDraw();
+  EXPECT_EQ(hud.bannerState, 3);
+  for (sInt t = 0; t < 1000; t += 10) hud.OnTick(0, 10);
+  hud.OnDraw();
+  EXPECT_EQ(hud.bannerState, 0);
+  EXPECT_FLOAT_EQ(hud.bannerX, 1056.0f);
+}
+
+TEST_F(Cockpit, TheRunningStandingsFadeInOnTheBarOnceTheLeaderHasAResult) {
+  sJumper leader;
+  leader.Clear();
+  game.rankingList[0] = &leader;
+  setup.type = SETUP_COMPETITION;
+  game.state = STATE_ONBAR;
+  for (sInt i = 0; i < 10; i++) hud.OnTick(0, 10);
+  EXPECT_FLOAT_EQ(hud.standingsFade, 0.0f);  // no result yet
+  leader.Rounds[0].Total = 120.0f;
+  for (sInt i = 0; i < 150; i++) hud.OnTick(0, 10);
+  EXPECT_NEAR(hud.standingsFade, 1.0f, 0.011f);
+  game.state = STATE_INRUN;
+  for (sInt i = 0; i < 50; i++) hud.OnTick(0, 10);
+  EXPECT_NEAR(hud.standingsFade, 0.5f, 0.02f);
+  game.state = STATE_PASSEND;
+  hud.OnTick(0, 10);
+  EXPECT_FLOAT_EQ(hud.standingsFade, 0.0f);
+  setup.type = SETUP_SINGLE;
+  game.state = STATE_ONBAR;
+  for (sInt i = 0; i < 10; i++) hud.OnTick(0, 10);
+  EXPECT_FLOAT_EQ(hud.standingsFade, 0.0f);  // single jumps have no standings
+  game.rankingList[0] = nullptr;
+}
+
 // ---- with the data set ----
 
 struct CockpitWithSprites : Cockpit {
@@ -281,6 +377,70 @@ TEST_F(CockpitWithSprites, InitLoadsTheSheetWithItsMaterialsFlagsAndJudges) {
     EXPECT_EQ(hud.Button(449, 538, 28, 0), c.hit) << c.x;
   }
   m.mouseClicked = 0;
+}
+
+TEST_F(CockpitWithSprites, EachStateQueuesItsPanels) {
+  hud.Init();
+  ASSERT_NE(hud.sprites, nullptr);
+  sPHYSIC phys(&game, nullptr);
+  hud.physic = &phys;
+  sJumper j;
+  sJumperCareer career;
+  j.Clear();
+  j.Career = &career;
+  j.SetInt(ATTR_NATION, 3);
+  game.currentJumper = &j;
+  hud.readoutFixed = 1;
+  hud.logoColour = hud.logoTargetColour = 0x00FFFFFFu;
+  // Sprites queued in the sheet since its last flush.
+  auto queued = [&](sInt i) { return hud.sprites->Counts[i] > 0; };
+  struct Case {
+    const char* what;
+    sInt state;
+    sU8 human;
+    sF32 flightBalance, height, posture;
+    std::vector<sInt> drawn, absent;
+  } cases[] = {
+      {"bar, computer jumper", STATE_ONBAR, 0, 0, 0, 0, {35, 72, 18, 20, 22}, {8, 43}},
+      {"bar, the player's jumper", STATE_ONBAR, 1, 0, 0, 0, {35, 72}, {18, 20, 22}},
+      {"flight, leaning right and high", STATE_FLIGHT, 1, 0.2f, 4.0f, 0.5f, {45, 48}, {46, 35, 44, 47}},
+      {"flight, low and wide open", STATE_FLIGHT, 1, -0.2f, 1.0f, 0.8f, {46, 47}, {45, 48, 44}},
+      {"flight, low and closed", STATE_FLIGHT, 1, 0.0f, 1.0f, 0.6f, {44}, {45, 46, 47, 48}},
+      {"outrun", STATE_OUTRUN, 1, 0, 0, 0, {35, 8, 9, 10, 70 + hud.judgeNation[0]}, {43}},
+      {"pass end", STATE_PASSEND, 1, 0, 0, 0, {28, 24, 26}, {35, 8}},
+  };
+  for (const Case& c : cases) {
+    game.state = c.state;
+    j.SetByte(ATTR_CAREER, c.human);
+    hud.readout = {};
+    hud.readout.shown = c.human;
+    hud.readout.flightBalance = c.flightBalance;
+    hud.readout.height = c.height;
+    hud.readout.posture = c.posture;
+    hud.readout.postureTarget = 0.6f;
+    hud.readout.distance = 80.0f, hud.readout.referenceDistance = 120.0f;
+    hud.panelTimer = 3000;
+    hud.sprites->Clear();
+    hud.OnDraw();
+    for (sInt i : c.drawn) EXPECT_TRUE(queued(i)) << c.what << ": sprite " << i;
+    for (sInt i : c.absent) EXPECT_FALSE(queued(i)) << c.what << ": sprite " << i;
+  }
+  // The flight instrument goes with the overlay, after the flush: panel, timing and vertical bars, marker.
+  game.state = STATE_FLIGHT;
+  hud.sprites->Clear();
+  hud.DrawOverlay();
+  for (sInt i : {2, 0, 34, 1, 52, 53, 49, 7}) EXPECT_TRUE(queued(i)) << "instrument sprite " << i;
+  // The menu hides the panels.
+  hud.OpenMenu(1);
+  game.state = STATE_ONBAR;
+  hud.sprites->Clear();
+  hud.OnDraw();
+  EXPECT_TRUE(queued(50));
+  EXPECT_FALSE(queued(35));
+  hud.sprites->Clear();
+  game.currentJumper = nullptr;
+  hud.physic = nullptr;
+  sDL.Count = sDL.PoolUsed = 0;
 }
 
 }  // namespace

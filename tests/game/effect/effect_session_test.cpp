@@ -1,6 +1,6 @@
 // The effect object in a jump session on a hill of the data set: the start crew of the data set placed by
 // the start, and the tutorial's run with a fault whose restart goes back through the session's restore to
-// the physics snapshot.
+// the physics snapshot. The hill comes from the built data set (lark_test::DataSetDir, through HillTest).
 #include <gtest/gtest.h>
 
 #include <vector>

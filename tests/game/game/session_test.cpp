@@ -10,6 +10,7 @@
 #include "base/_file.hpp"
 #include "base/_start.hpp"
 #include "base/_util.hpp"
+#include "base/bone/painter.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "game/game.hpp"
@@ -126,6 +127,73 @@ TEST_F(GameSession, AMissingGameObjectIsFatal) {
   EXPECT_DEATH(game->SelectGameObjects(), "game");
   game->gameModels = nullptr;
   t->Release();
+}
+
+TEST_F(GameSession, TheHillsEffectsInitialiseAndTheSnowCloudOnlyWithSnowOnTheTrees) {
+  // The trees' snow kind is drawn at random: try seeds until both a hill with snow on the trees and one
+  // without have been set up.
+  sBool seen[2] = {0, 0};
+  for (sU32 seed = 1; seed < 40 && !(seen[0] && seen[1]); seed++) {
+    sSetRandomSeed(seed);
+    lark_test::LogCapture log;
+    game->OnInit(&setup);
+    ASSERT_NE(game->fxMan, nullptr);
+    ASSERT_NE(game->trees, nullptr);
+    const sBool snow = game->trees->snowKind != 0;
+    sInt effects = 0, failed = 0;
+    for (sFx* e = game->fxMan->Effects; e; e = e->Next, effects++) {
+      const sBool snowCloud = dynamic_cast<sFxSnowCloud*>(e) != nullptr;
+      EXPECT_EQ(e->Active, snowCloud ? snow : sBool(1)) << "effect " << effects << " seed " << seed;
+      failed += !e->Active;
+    }
+    EXPECT_GE(effects, 2);
+    // Only the snow cloud without snow is left inactive, and it is the one line the manager logs.
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.Text().find("Init Failed for effect", at)) != std::string::npos; at++) lines++;
+    EXPECT_EQ(lines, size_t(failed));
+    EXPECT_EQ(failed, snow ? 0 : 1);
+    seen[snow] = 1;
+    game->OnExit();
+  }
+  EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(GameSession, TheIntroFliesTheHillsCameraPathsAndHandsOverToTheNextJumperWithoutInput) {
+  sSetRandomSeed(7);
+  game->OnInit(&setup);
+  ASSERT_EQ(game->state, STATE_INTRO);
+  const sVec3 start = sTheMain.view.Pos;
+  sF32 moved = 0.0f;
+  sInt t = 0;
+  for (; t < 60000 && game->state == STATE_INTRO; t += 10) {
+    game->physic->AdvanceState();
+    game->RunStateChange();
+    game->OnTick(t, 10);
+    const sVec3 p = sTheMain.view.Pos;
+    const sF32 d = sFabs(p.x - start.x) + sFabs(p.y - start.y) + sFabs(p.z - start.z);
+    moved = d > moved ? d : moved;
+  }
+  // The data set's paths last seconds, not hours: the camera flies across the hill, and when the paths
+  // have been flown the next jumper is chosen.
+  EXPECT_GT(moved, 50.0f);
+  EXPECT_GT(t, 3000);
+  EXPECT_NE(game->state, STATE_INTRO);
+  game->OnExit();
+}
+
+TEST_F(GameSession, TheJumperAndThePodiumFiguresStandAsTallAsAManAtTheScaleTheFrameDrawsThemWith) {
+  game->OnInit(&setup);
+  ASSERT_NE(game->currentLook, nullptr);
+  for (sBonePainter* m : {game->currentLook->Model, game->podiumJumpers[0]->Model}) {
+    ASSERT_NE(m, nullptr);
+    m->EvalAnimation(0, 0.019f, 0, nullptr);
+    const sInt top = m->FindBone(0xF102);  // the top of the head
+    ASSERT_GE(top, 0);
+    const sF32 height = m->WorldMatrices[top].m[3][1] * 0.019f;
+    EXPECT_GT(height, 1.5f);
+    EXPECT_LT(height, 2.2f);
+  }
+  game->OnExit();
 }
 
 TEST_F(GameSession, AHumanSingleJumpRunsFromTheBarToTheOutrunWithItsResultInTheRecords) {
