@@ -15,6 +15,7 @@
 
 class sSpriteHandler;
 class GSMultiMtrl;
+class sTexture;
 struct sEffectScene;
 
 // The commentator's operations the effect object drives in its state changes and frames.
@@ -77,7 +78,13 @@ struct sInsertData {
   sF32 speed = 0.0f;  // take-off speed, km/h
   sF32 distance = 0.0f;
   sJumpRecord result;
+  sF32 marks[5] = {};  // the judges'
 };
+
+// The scoreboard ticker's x for a phase 0..8191: slides in from 500 to 100, rests, slides out.
+sF32 SlideCurve(sInt t);
+// A start-clock field (0..2) for a start-light mode and the physics' state timer (ms).
+sInt sStartClockField(sInt mode, sInt field, sInt timer);
 
 class sEffect : public sGameEffect {
  public:
@@ -115,6 +122,21 @@ class sEffect : public sGameEffect {
 
   void TakeTakeoffSpeed();
   void TakeInsertData();
+
+  // ---- in-scene displays: the scoreboard and the start clock, rendered into textures before the scene ----
+  void InitScoreboard();
+  void InitStartClock();
+  void ReleaseDisplays();
+  void DrawInserts() override;
+  void DrawScoreboard();
+  void DrawStartClock();
+  void UpdateBouncingBox();
+  void RestartBouncingBox();
+  sTexture* scoreboardTarget = nullptr;  // 256 x 64
+  sTexture* clockTarget = nullptr;       // 128 x 32
+  sInt displayClock = 0;                 // ms
+  sF32 boxDir[2] = {}, boxSign[2] = {1, 1}, boxLimits[4] = {0, 0, 200, 50}, boxPos[2] = {100, 25};
+  sF32 boxSize = 24.0f;
 
   // The fixed material settings of the two sheets.
   static void SetupInsertMaterials(sSpriteHandler* sheet);

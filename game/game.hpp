@@ -210,6 +210,8 @@ class sGameEffect : public sGameModule {
   // Copies the physics snapshot the effect object kept back into the physics.
   virtual void RestorePhysicState() {}
   virtual void FreeCommentSamples() {}
+  // The in-scene displays' textures, rendered before the scene's view opens.
+  virtual void DrawInserts() {}
 };
 
 // Makers of the four modules; OnInit calls them in its order. The defaults make the stand-ins of modules
@@ -414,6 +416,9 @@ class sGame {
   sInt careerLeague = -1;
   // The training jumper (the menu's record) of a training jump.
   sJumper* trainingJumper = nullptr;
+  // The hill's display models that show the scoreboard's and the start clock's textures (null: none).
+  sPart* scoreboardModel = nullptr;
+  sPart* startClockModel = nullptr;
   // Network competition: this machine takes part in one (set-up type 3 with a session).
   sU8 netGame = 0;
 

@@ -9,6 +9,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "game/effect.hpp"
 #include "game/main.hpp"
 #include "game/physic.hpp"
 #include "game/sound.hpp"
@@ -488,6 +489,8 @@ void sCockpit::OnDraw() {
 
 void sCockpit::DrawOverlay() {
   if (!SceneVisible()) return;
+  if (game->tutorial && !menuShown)
+    if (sEffect* e = dynamic_cast<sEffect*>(game->effect)) e->DrawTutorialBox(sprites, 66, 65, 51, 67);
   if (sprites) sprites->Flush(1);
   const sInt state = game->state;
   if (state == STATE_INRUN || state == STATE_FLIGHT || state == STATE_LANDING || state == STATE_FALL) {

@@ -8,6 +8,7 @@
 #include "base/render/material.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/main.hpp"
+#include "game/physic.hpp"
 #include "game/skijumper.hpp"
 #include "game/sound.hpp"
 
@@ -139,6 +140,8 @@ void sEffect::Init() {
       LoadSheet(summer ? "gfx/game/effectsprite_pch_sommer.fin" : "gfx/game/effectsprite_pch.fin", sEFFECT_SHEET_SIZE);
   SetupEffectMaterials(effectSheet);
   LoadStartCrew();
+  InitScoreboard();
+  InitStartClock();
   slowPhase = fastPhase = 0.0f;
   tickerFlag = 1;
   tutorial = game && game->tutorial;
@@ -179,6 +182,8 @@ void sEffect::TakeInsertData() {
   if (physic) {
     insert.result = physic->Result().values;
     insert.distance = insert.result.distance;
+    if (const sPHYSIC* p = dynamic_cast<const sPHYSIC*>(physic))
+      for (sInt i = 0; i < 5; i++) insert.marks[i] = p->Judges[i];
   }
 }
 
@@ -271,6 +276,7 @@ void sEffect::OnTick(sInt time, sInt step) {
     warmUp = 0;
   }
   stateClock += step;
+  UpdateBouncingBox();
   TickScene();
 }
 
@@ -305,6 +311,7 @@ void sEffect::OnDraw() {
 
 void sEffect::Release() {
   ReleaseScene();
+  ReleaseDisplays();
   ReleaseRef(effectSheet);
   ReleaseRef(insertSheet);
   ReleaseStartCrew();

@@ -39,8 +39,11 @@ sInt sMainAspectMode() { return sTheMain.Options().aspectMode; }
 void sMainReleasePuzzleTexture() {
   if (sTheMain.texPuzzle) sTheMain.texPuzzle->ReleaseTexture();
 }
-// The game's TV inserts and effects join with the game session.
-void sMainDrawGameEffects() {}
+// The game's in-scene displays, rendered into their textures before the scene.
+void sMainDrawGameEffects() {
+  sMain& m = sTheMain;
+  if (m.flowState == FLOW_GAME && m.game && m.game->effect) m.game->effect->DrawInserts();
+}
 
 void sMainBeginFonts() {
   if (sTheMain.fontHandler) sTheMain.fontHandler->Begin();

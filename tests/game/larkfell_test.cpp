@@ -2,57 +2,20 @@
 // menu flow, screenshots, and a clean exit.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "base/_file.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/program_run.hpp"
 
 namespace {
 
-struct ProgramRun {
-  int code;
-  std::string output;
-};
-
-// Runs the program in a folder of its own that holds the data set's files (as links), with a registry, user
-// folders and a temporary folder of its own, and ends it when it hangs (exit code 124 then).
-ProgramRun RunLarkfell(const lark_test::ScratchDir& dir, const std::string& args, const std::string& env = "") {
-  const char* build = std::getenv("LARK_BUILD_DIR");
-  for (const auto& e : std::filesystem::directory_iterator(lark_test::DataSetDir())) {
-    std::filesystem::path link = std::filesystem::path(dir.Path()) / e.path().filename();
-    std::error_code ec;
-    if (!std::filesystem::exists(link)) std::filesystem::create_symlink(std::filesystem::absolute(e.path()), link, ec);
-  }
-  std::filesystem::create_directories(dir.File("tmp"));
-  std::string cmd = "cd '" + dir.Path() + "' && LARK_REGISTRY='" + dir.File("registry.ini") + "' XDG_DATA_HOME='" +
-                    dir.File("data") + "' TMPDIR='" + dir.File("tmp") + "' LARK_AUDIO_SINK=null " + env +
-                    " timeout -k 5 240 '" + std::string(build ? build : ".") + "/larkfell' " + args + " 2>&1";
-  ProgramRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-// Whether the lines come in this order (the sound thread's lines may fall between them).
-bool InOrder(const std::string& output, std::initializer_list<const char*> lines) {
-  size_t at = 0;
-  for (const char* line : lines) {
-    at = output.find(line, at);
-    if (at == std::string::npos) return false;
-    at += std::string(line).size();
-  }
-  return true;
-}
+using lark_test::InOrder;
+using lark_test::ProgramRun;
+using lark_test::RunLarkfell;
 
 uint32_t U32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |

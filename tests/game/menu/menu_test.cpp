@@ -24,6 +24,8 @@
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
 #include "game/menu.hpp"
+#include "game/menu/panels.hpp"
+#include "game/table.hpp"
 #include "game/menuelem.hpp"
 #include "game/text.hpp"
 #include "tests/support/broker_scope.hpp"
@@ -449,6 +451,54 @@ TEST_F(MenuBuild, TheMenuIsBuiltFromTheJumperFilesTheHillsAndAFreshSaveWithoutAC
   EXPECT_NE(menu->computerOpponents[0].FirstName[0], 0);
   EXPECT_GT(menu->hillInfo[0].kPoint, 0.0f);
   EXPECT_EQ(sCupOpponents, menu->computerOpponents);
+}
+
+TEST_F(MenuBuild, ASingleJumpsNewRecordIsSavedWithTheCardAndReadByTheNextStart) {
+  void (*previousSleep)(sInt) = std::exchange(sMenu::exitSleep, [](sInt) {});
+  auto scratch = [](sMenu& m) {  // the record entries the menu's visit makes
+    m.scratchEntryReal2 = new sRecordEntryReal(sRECORD_DISTANCE);
+    m.scratchEntryReal3 = new sRecordEntryReal(sRECORD_POINTS);
+  };
+  sRecordEntryReal before(sRECORD_DISTANCE);
+  {
+    auto first = std::make_unique<sMenu>(1);
+    scratch(*first);
+    first->singleHill = 4;
+    before = *static_cast<const sRecordEntryReal*>(first->saveData->singleDistanceRecords[4]->GetEntry(0));
+    // The jump's start hands the hill's records to the game, which writes a longer jump into them; back in
+    // the menu the hub's entry finds the new record.
+    first->SingleJumpStartTick();
+    EXPECT_EQ(sTheMain.flowRequest, FLOW_GAME);
+    EXPECT_EQ(first->setup.distanceRecord.distance, before.Result.Distance);
+    first->setup.distanceRecord.distance = before.Result.Distance + 12.5f;
+    first->setup.distanceRecord.total = 151.0f;
+    first->setup.pointsRecord.total = 151.0f;
+    first->SingleEventEnter();
+    // The quit question's yes writes the card.
+    first->QuitAndSave();
+    EXPECT_EQ(sTheMain.flowRequest, FLOW_EXIT);
+    sTheMain.flowRequest = -1;
+    first->OnExit();
+  }
+  ASSERT_TRUE(std::filesystem::exists("memcard.raw"));
+  sTheMain.saveData.Clear();
+  sTheMain.saveData.Init();
+  for (sLEAGUE& l : sLeagues) l.Free();
+  lark_test::LogCapture log;
+  auto second = std::make_unique<sMenu>(1);
+  EXPECT_TRUE(log.Contains("Successfully finished reading"));
+  EXPECT_EQ(second->memcardReport, 0);
+  const auto* best = static_cast<const sRecordEntryReal*>(second->saveData->singleDistanceRecords[4]->GetEntry(0));
+  EXPECT_FLOAT_EQ(best->Result.Distance, before.Result.Distance + 12.5f);
+  sChar16 name[40];
+  sMenuRecordName(name, *second->GetHumanJumper(second->singleJumperIndex));
+  EXPECT_EQ(std::u16string(best->Name), std::u16string(name));
+  const auto* points = static_cast<const sRecordEntryReal*>(second->saveData->singlePointsRecords[4]->GetEntry(0));
+  EXPECT_FLOAT_EQ(points->Result.Total, 151.0f);
+  // The old record moved down one place.
+  const auto* next = static_cast<const sRecordEntryReal*>(second->saveData->singleDistanceRecords[4]->GetEntry(1));
+  EXPECT_FLOAT_EQ(next->Result.Distance, before.Result.Distance);
+  sMenu::exitSleep = previousSleep;
 }
 
 TEST_F(MenuBuild, ThePlayersNameFileRenamesTheOpponentsOrIsReportedAndIgnored) {
