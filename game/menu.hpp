@@ -90,6 +90,19 @@ constexpr sU32 sMENU_BOX_OBJECT = 45317;
 // The quit box on the 800 x 600 layout, edges included.
 constexpr sF32 sQUIT_BOX[4] = {723.0f, 31.0f, 742.0f, 50.0f};
 
+// The budget a jumper's attributes are bought with (the fair mode's and a new jumper's): nine 32-bit words.
+struct sBudgetRecord {
+  sInt first = 0;
+  sF32 value = 1.0f;
+  sF32 money = 0.0f;
+  sF32 physiquePoints = 0.0f;
+  sF32 physiqueCap = 0.0f;
+  sInt sixth = 0;
+  sInt skillPoints = 0;
+  sInt skillCap = 0;
+  sInt ninth = 0;
+};
+
 class sMenu {
  public:
   // A bare object whose single operations can be used alone (nothing is loaded).
@@ -301,7 +314,15 @@ class sMenu {
   sU8 jumpTaskFlag = 0;
   sU8 trainingDayFresh = 0;
   sInt trainingBonus = 0;
+  // The end of a jump's start screen: the dispatcher idles, `next` follows the game, `from` is the return
+  // screen; the competition starts and the start's detail lines are logged.
+  void StartJumpFrom(sInt from, sInt next);
   sInt activeCareerJumper = 0;  // index into careerJumpers
+  sInt nextLeagueDay = -1;
+  sJumper* ActiveCareerJumper();
+  // The hill of the career league's next open day that holds a competition, -1 when none (the cup holding it
+  // in cupIndex, and the day in nextLeagueDay).
+  sInt FindNextLeagueDay(sInt* cupIndex);
 
   // ---- panels shared by several screens ----
   // Own jumper `index`, or default human index - own count; 5 or more beyond the own jumpers is fatal.
@@ -318,15 +339,23 @@ class sMenu {
   // The hill box of the hub and the training jump: picture, name, country, K point, the best distance of
   // `records` (fatal when the table or its first entry is missing).
   void DrawHillBox(sInt hill, sRecordTable* const* records);
-  // The weather lines of a hill: labels right-aligned at labelX, values at valueX (right-aligned when
-  // valueRight), from y.
+  // The weather lines of a hill from y: labels right-aligned at labelX and values from valueX, or (valueRight)
+  // labels from labelX and values right-aligned at valueX.
   void DrawWeatherLines(const sConditions& c, sBool summer, sF32 labelX, sF32 valueX, sBool valueRight, sF32 y);
+
+  // The day's eligibility of the active career jumper: a nation without a team is not qualified for a day
+  // whose first cup holding it is a team cup (ATTR_QUALIFIED is set to the answer).
+  sBool CheckEligibility(sInt day);
+  void TextEntryBox(sChar16* text, sInt confirmScreen, sInt cancelScreen);
+  void DrawCompetitionChoice(sInt* league, sF32 yOffset, sF32 y);
+  void DrawHumanResults(sCUP* cup);
 
   // ---- jumper card, attribute pages, preparation ----
   void DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool namesFlag);
   void DrawJumperPicker(sJumper* jumpers, sInt count, sInt* index, sBool withDefaults, sInt offset,
                         sBool cardFlag, sBool namesFlag);
-  void DrawPhysiquePage(sJumper& jumper, sF32* budgetRecord);
+  void DrawPhysiquePage(sJumper& jumper, sBudgetRecord& budget);
+  void DrawStatisticsPage(sJumper& jumper, sBudgetRecord budget);
   void DrawSkillPage(sJumper& jumper, sInt* points, sInt mode, sInt cap);
   void DrawPreparation(sJumper& jumper, sF32 c0, sF32 c1, sF32 c2, sF32 c3, sF32 c4, sF32 c5, sInt* waxGroup,
                        sU8 career);

@@ -5,6 +5,7 @@
 #include "base/_util.hpp"
 #include "base/render/frame.hpp"
 #include "base/render/geometry.hpp"
+#include "base/render/material.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/effect.hpp"
 #include "game/effect/scenefx.hpp"
@@ -58,6 +59,36 @@ void MirroredBillboards(sGeometry* geo, GSMultiMtrl* material, const sBillboardV
 
 sF32 Weather(const sGame* game) { return game && game->setup ? game->setup->Weather() : 0.0f; }
 sF32 Temperature(const sGame* game) { return game && game->setup ? game->setup->Temperature() : 0.0f; }
+
+constexpr sU32 kSkyPartId = 37009;
+
+// Takes the hill's sky out of the general drawing for the session to draw: its materials blend the texture
+// towards the vertex colour by the vertex alpha, without fog or alpha test, and every vertex gets the fog
+// colour with alpha 255 minus the sky's fade, so the sky fades into the fog as the weather worsens.
+void SetupSkyParts(sGame* game, const sSkyFog& sky) {
+  sObject* model = game->level->SceneModel;
+  if (!model || model->GetClassId() != sCID_USTP || game->skyParts) return;
+  sPart* chain = static_cast<sPartTable*>(model)->Select(kSkyPartId, 0xFFFFFFFF);
+  // A hill without a sky keeps drawing as it is.
+  if (!chain) {
+    sLog("effect: the hill has no sky parts\n");
+    return;
+  }
+  const sU32 colour = sPackColor(sky.color, 255 - sky.skyAlpha);
+  for (sPart* p = chain; p; p = p->Next) {
+    if (GSMultiMtrl* m = p->Material) {
+      m->Mode = 15;
+      m->Flags = (m->Flags & ~sMF_FOG) | sMF_NOALPHATEST;
+    }
+    sGeometry* g = p->Geometry;
+    if (!g || g->State != sGeometry::SYSTEM || !g->Verts || !(g->Format & sGF_DIFFUSE)) continue;
+    const sInt stride = sVertexStride(g->Format);
+    const sInt at = ((g->Format & sGF_RHW) ? 16 : 12) + ((g->Format & sGF_NORMAL) ? 12 : 0);
+    sU8* v = static_cast<sU8*>(g->Verts);
+    for (sInt i = 0; i < g->VertexCount; i++) sMemCopy(v + sS64(i) * stride + at, &colour, 4);
+  }
+  game->skyParts = chain;
+}
 
 sF32 Ground(void* ctx, const sVec3& p) {
   sGamePhysic* physic = static_cast<sGamePhysic*>(ctx);
@@ -520,6 +551,7 @@ void sEffect::SetupSkyByWeather() {
   const sVec3 c1 = sReduceLightColor({level->LightColor1.x, level->LightColor1.y, level->LightColor1.z});
   const sVec3 c2 = sReduceLightColor({level->LightColor2.x, level->LightColor2.y, level->LightColor2.z});
   scene->sky = sSkyFogByWeather(weather, level->Fog1.Start, level->Fog1.End, c1, c2);
+  SetupSkyParts(game, scene->sky);
   if (weather < 0.5f) return;
   sViewParams& v = sTheMain.view;
   v.Fog = 1;

@@ -128,18 +128,19 @@ void sMenu::DrawJumperPicker(sJumper* jumpers, sInt count, sInt* index, sBool wi
   DrawJumperAttributes(*jumper);
 }
 
-void sMenu::DrawPhysiquePage(sJumper& j, sF32* record) {
+void sMenu::DrawPhysiquePage(sJumper& j, sBudgetRecord& record) {
   sMenuElem& e = *elem;
   e.DrawBox(330, 108, 752, 216);
   e.DrawBox(330, 235, 752, 562);
-  sF32& points = record[3];
+  sF32& points = record.physiquePoints;
   sInt budget = sInt(points + 0.4f);
   const sInt start = budget;
   e.DrawText(sGetText(703), 330, 124, 2, 1);
-  e.ValueSlider(330, 184, points * 0.01f, false, record[4] != 0.0f ? 100.0f / record[4] : 1.0f);
+  // The toolkit's bar takes value x scale as the percentage of its track.
+  e.ValueSlider(330, 184, points, false, record.physiqueCap != 0.0f ? 100.0f / record.physiqueCap : 1.0f);
   sSPrintFW(textBuffer, 256, u"%d", budget);
   e.DrawText(textBuffer, 684, 169, 2, 1);
-  const sInt cap = sInt(record[4] + 0.4f);
+  const sInt cap = sInt(record.physiqueCap + 0.4f);
   struct Row {
     sF32 y;
     sInt attr, label;
@@ -182,11 +183,33 @@ void sMenu::DrawSkillPage(sJumper& j, sInt* points, sInt mode, sInt cap) {
   const Row* rows = mode == 0 ? skills : social;
   const sInt n = mode == 0 ? 3 : 2;
   const sInt budgetMax = mode == 0 ? cap : 100;
-  e.ValueSlider(330, 184, sF32(*points) * 0.01f, false, mode == 0 && cap ? 100.0f / sF32(cap) : 1.0f);
+  e.ValueSlider(330, 184, sF32(*points), false, mode == 0 && cap ? 100.0f / sF32(cap) : 1.0f);
   for (sInt i = 0; i < n; i++) {
     sF32 v = j.GetFloat(rows[i].attr);
     DrawValueSlider(330, rows[i].y, &v, sGetText(rows[i].label), points, budgetMax, false, 100, 0, 100,
                     skillsBefore[rows[i].before], 1.0f, false, false);
     j.SetFloat(rows[i].attr, v);
+  }
+}
+
+void sMenu::DrawStatisticsPage(sJumper& j, sBudgetRecord record) {
+  sMenuElem& e = *elem;
+  DrawJumperCard(&j, 0, false, true);
+  static const sInt labels[10] = {332, 333, 342, 343, 344, 345, 346, 347, 348, 350};
+  static const sInt attrs[10] = {ATTR_HEIGHT,  ATTR_WEIGHT,       ATTR_LANDING, ATTR_SKILL4,     ATTR_SKILL5,
+                                 ATTR_JUMP_POWER, ATTR_FITNESS, ATTR_MOTIVATION, ATTR_POPULARITY, ATTR_NEGOTIATION};
+  sChar16 text[64];
+  for (sInt i = 0; i < 10; i++) e.DrawText(sGetText(labels[i]), 454, i == 0 ? 197.0f : -1.0f, 1, 0);
+  for (sInt i = 0; i < 10; i++) {
+    sSPrintFW(text, 64, u"%1.0f", double(j.GetFloat(attrs[i])));
+    e.DrawText(text, 458, i == 0 ? 197.0f : -1.0f, 1, 1);
+  }
+  e.DrawText(sGetText(699), 330, 455, 2, 1);
+  const sInt physique = record.physiquePoints > 0.0f ? sInt(record.physiquePoints) : 0;
+  const sInt values[3] = {j.GetInt(ATTR_MONEY), physique, record.skillPoints > 0 ? record.skillPoints : 0};
+  for (sInt i = 0; i < 3; i++) {
+    e.DrawText(sGetText(700 + i), 469, 495.0f + 20.0f * sF32(i), 1, 0);
+    sSPrintFW(text, 64, u"%d", values[i]);
+    e.DrawText(text, 479, 495.0f + 20.0f * sF32(i), 1, 1);
   }
 }

@@ -77,8 +77,8 @@ const sMenu::ScreenRow sMenu::screenTable[sMENU_SCREEN_COUNT] = {
     FATAL,  // 65: level-up points (attribute 36)
     FATAL,  // 66: season end
     FATAL,  // 67: career save
-    FATAL,  // 68: career training jump
-    FATAL,  // 69: start of the career training jump
+    {&sMenu::WeatherEnter, &sMenu::WeatherTick, nullptr},  // 68: career training jump
+    {nullptr, &sMenu::WeatherStartTick, nullptr},  // 69: start of the career training jump
     FATAL,  // 70: training history
     FATAL,  // 71: pair history
     FATAL,  // 72: sponsor talk

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "base/_types.hpp"
+#include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
+#include "game/main.hpp"
 #include "game/menu.hpp"
 #include "game/menu/careermoney.hpp"
 #include "game/menu/singleevent.hpp"
@@ -117,7 +119,7 @@ void sMenu::DrawWeatherLines(const sConditions& c, sBool summer, sF32 labelX, sF
   sChar16 label[64], value[32];
   auto line = [&](sInt text, const sChar16* format, sF32 v) {
     sSPrintFW(label, 64, u"%s:", sGetText(text));
-    e.DrawText(label, labelX, y, 1, 0);
+    e.DrawText(label, labelX, y, 1, valueRight ? 1 : 0);
     sSPrintFW(value, 32, format, double(v));
     e.DrawText(value, valueX, y, 1, valueRight ? 0 : 1);
     y += spacing;
@@ -187,8 +189,77 @@ void sMenu::DrawValueSlider(sF32 x, sF32 y, sF32* value, const sChar16* label, s
   if (screenSubState >= 254) disabled = true;
   sF32* v = SliderScratch();
   *v = old;
-  elem->Slider(x, label ? y + 46.0f : y, v, max, min, false, false, upperLimit, lowerLimit, mark, false, disabled,
-               silent);
+  // A slider without a label is a row of a list: no scale either.
+  elem->Slider(x, label ? y + 46.0f : y, v, max, min, false, label == nullptr, upperLimit, lowerLimit, mark, false,
+               disabled, silent);
   const sInt k = sMenuBudgetSteps(old, *v, step, budget, budgetMax, inverse);
   *value = old + sF32(k) * step;
+}
+
+sBool sNationFieldsTeam(sInt nation) {
+  for (sInt n : sTeamNations)
+    if (n == nation) return true;
+  return false;
+}
+
+sBool sMenu::CheckEligibility(sInt day) {
+  sJumper* j = ActiveCareerJumper();
+  sBool ok = true;
+  if (!sNationFieldsTeam(j->GetInt(ATTR_NATION)) && careerLeague) {
+    // The first cup of the league that holds the day decides.
+    for (sInt c = 0; c < careerLeague->cupCount; c++) {
+      const sCUP* cup = careerLeague->cups[c];
+      if (!cup || cup->CompetitionOnDay(day) < 0) continue;
+      ok = cup->kind != sCUP_TEAM;
+      break;
+    }
+  }
+  j->SetByte(ATTR_QUALIFIED, ok ? 1 : 0);
+  return ok;
+}
+
+void sMenu::TextEntryBox(sChar16* text, sInt confirmScreen, sInt cancelScreen) {
+  sMenuElem& e = *elem;
+  e.DrawFrame(330, 108, 752, 562, 3, 0x8FFFFFFF, false);
+  e.arrowKeysTracked = 1;
+  sBool done = false, cancel = false;
+  e.CharWheel(text, 330, 271, &done, &cancel);
+  if (done) nextScreen = confirmScreen;
+  if (cancel) nextScreen = cancelScreen;
+  if (done || cancel) e.arrowKeysTracked = 0;
+}
+
+void sMenu::DrawCompetitionChoice(sInt* league, sF32 yOffset, sF32 y) {
+  sMenuElem& e = *elem;
+  if (y == -1.0f) y = 336.0f;
+  y += yOffset;
+  const sInt l = *league >= 0 && *league < 3 ? *league : 0;
+  e.DrawText(sGetText(365), 541, y, 2, 2);
+  e.DrawSprite(292 + l, 340, y + 26, -1, -1, e.FadeColour(sMENU_WHITE, 1), 0.5f);
+  e.DrawText(sGetText(378 + l), 420, y + 26, 2, 1);
+  sChar16 line[128];
+  sSPrintFW(line, 128, u"%s %s", sGetText(413), sGetText(414 + l));
+  e.DrawText(line, 420, y + 55, 1, 1);
+  const sLEAGUE* lg = sLeagueOf(l);
+  sSPrintFW(line, 128, u"%d %s", lg ? lg->cupCount : 0, sGetText(417));
+  e.DrawText(line, -1, -1, 1, 1);
+  e.IntSpinner(630, y + 58, 3, league, 0);
+}
+
+void sMenu::DrawHumanResults(sCUP* cup) {
+  sMenuElem& e = *elem;
+  e.DrawTitle(sGetText(367));
+  sTheMain.PlayMusic(2);
+  e.DrawBox(330, 108, 752, 562);
+  e.DrawText(sGetText(369), 357, 135, 2, 1);
+  e.DrawText(u"", -1, -1, 1, 1);
+  if (!cup) return;
+  sChar16 line[128], name[96];
+  for (sInt i = 0; i < sCUP_STARTERS; i++) {
+    const sRatingEntry* r = cup->entries[i];
+    if (!r || !r->jumper || !r->jumper->GetByte(ATTR_CAREER)) continue;
+    sMenuShortName(name, 96, *r->jumper, &e, 1, 200.0f);
+    sSPrintFW(line, 128, u"%d: %s", i + 1, name);
+    e.DrawText(line, -1, -1, 1, 1);
+  }
 }

@@ -17,3 +17,5 @@ void sMenuShortName(sChar16* out, sInt size, const sJumper& j, sMenuElem* elem, 
 // The name a record entry gets: "forename surname", above 24 characters the initial form; cut to 39 characters
 // (out holds 40 units).
 void sMenuRecordName(sChar16* out, const sJumper& j);
+// Whether a nation fields a team (the eight team nations).
+sBool sNationFieldsTeam(sInt nation);

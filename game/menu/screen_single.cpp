@@ -15,11 +15,15 @@ void sLogStartDetail(const sOptions* options) {
 void sMenu::JumpStartEnter() {
   sOptions* options = saveData ? &saveData->options : nullptr;
   sSetupJumpStart(setup, options, defaultHumans[2]);
-  nextScreen = 4;
+  StartJumpFrom(14, 4);
+}
+
+void sMenu::StartJumpFrom(sInt from, sInt next) {
+  nextScreen = next;
   currentScreen = 0;
-  returnScreen = 14;
+  returnScreen = from;
   StartCompetition();
-  sLogStartDetail(options);
+  sLogStartDetail(saveData ? &saveData->options : nullptr);
 }
 
 void sMenu::QuickCompetitionEnter() {

@@ -92,11 +92,7 @@ void sMenu::SingleJumpStartTick() {
   starter->SetFloat(ATTR_FORM, RateSingleJumper());
   sSetupRecordSlots(setup, saveData->singleDistanceRecords[singleHill], saveData->singlePointsRecords[singleHill]);
   singleRecordCheck = 1;
-  nextScreen = 5;
-  currentScreen = 0;
-  returnScreen = 15;
-  StartCompetition();
-  sLogStartDetail(options);
+  StartJumpFrom(15, 5);
 }
 
 void sMenu::HillPickEnter() {

@@ -46,3 +46,6 @@ void sLogStartDetail(const sOptions* options);
 void sSetupRecordSlots(sCompetitionSetup& setup, sRecordTable* distance, sRecordTable* points);
 // The hill pick's speed line: the first value of the hill's tuning row times 3.6.
 sF32 sHillTopSpeed(sInt hill);
+// The outcome of the training jump's task on the round: 1 done, 2 too few points, 3 outside the distance
+// window, 4 not done, 5 the jump does not count.
+sInt sJudgeTrainingTask(const sJumperRound& round, sInt kind, sInt points, sF32 distMin, sF32 distMax, sU8 flag);

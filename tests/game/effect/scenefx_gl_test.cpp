@@ -105,11 +105,20 @@ class SceneShots : public testing::Test {
         AddView(vp, nullptr, nullptr, false);
         level->DrawObjects(vp, 0);
         effect.OnDraw();
+        // The session draws the sky the effect object took out of the hill's drawing.
+        if (game.skyParts) {
+          sView v;
+          v.Init();
+          v.SetCameraRecord(vp, nullptr);
+          v.UpdateMatrices();
+          static_cast<sPartTable*>(level->SceneModel)->DrawChain(&v, game.skyParts, 0);
+        }
         FrameGrab::Queue();
         EndView();
         EndFrame();
         frame = FrameGrab::pixels;
         game.level = nullptr;
+        game.skyParts = nullptr;
       }
     }
     level->Release();

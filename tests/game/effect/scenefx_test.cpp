@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/_effect.hpp"
 #include "base/_util.hpp"
+#include "base/render/geometry.hpp"
+#include "base/render/material.hpp"
 #include "game/effect.hpp"
 #include "game/effect/scenefx.hpp"
 #include "game/game.hpp"
@@ -582,6 +585,53 @@ TEST_F(SceneEffect, FireworksLaunchOneToFourRocketsOnNightHillsOnly) {
       EXPECT_EQ(rockets, 0);
     }
   }
+}
+
+TEST_F(SceneEffect, TheSkyLeavesTheGeneralDrawingAndFadesIntoTheFog) {
+  // A hill model of a sky part (id 37009) of four vertices and a ground part.
+  sPartTable* model = new sPartTable;
+  model->PartCount = 2;
+  model->Parts = new sPart[2];
+  for (sInt i = 0; i < 2; i++) {
+    sPart& p = model->Parts[i];
+    p.Id = i == 0 ? 37009 : 5;
+    p.Material = new GSMultiMtrl;
+    p.Material->Flags = 0x4000;
+    p.Geometry = new sGeometry;
+    p.Geometry->Alloc(4, 6, 0x1000106);
+  }
+  level->SceneModel = model;
+  const sU32 groundMode = model->Parts[1].Material->Mode;
+  level->LightColor1 = {1, 1, 1, 1};
+  level->LightColor2 = {0.5f, 0.5f, 0.5f, 1};
+  setup.conditions[3] = 0.75f;
+  effect.SetupSkyByWeather();
+  ASSERT_EQ(game.skyParts, &model->Parts[0]);
+  EXPECT_EQ(game.skyParts->Next, nullptr);
+  EXPECT_EQ(model->Parts[0].Used, 1);
+  EXPECT_EQ(model->Parts[1].Used, 0);
+  const GSMultiMtrl* m = model->Parts[0].Material;
+  EXPECT_EQ(m->Mode, 15u);
+  EXPECT_EQ(m->Flags & 0x4000u, 0u);
+  EXPECT_EQ(m->Flags & 0x40u, 0x40u);
+  const sU8* v = static_cast<const sU8*>(model->Parts[0].Geometry->Verts);
+  const sInt stride = sVertexStride(0x1000106);
+  const sU32 fog = sPackColor(sReduceLightColor({0.5f, 0.5f, 0.5f}), 19);
+  for (sInt i = 0; i < 4; i++) {
+    sU32 c;
+    sMemCopy(&c, v + i * stride + 24, 4);
+    EXPECT_EQ(c, fog) << i;
+  }
+  EXPECT_EQ(model->Parts[1].Material->Mode, groundMode) << "the ground keeps its material";
+  EXPECT_EQ(model->Parts[1].Material->Flags, 0x4000u);
+  // A second set-up leaves the chain alone; a hill without a sky keeps drawing as it is.
+  effect.SetupSkyByWeather();
+  EXPECT_EQ(game.skyParts, &model->Parts[0]);
+  game.skyParts = nullptr;
+  model->Parts[0].Id = 6;
+  model->Parts[0].Used = 0;
+  effect.SetupSkyByWeather();
+  EXPECT_EQ(game.skyParts, nullptr);
 }
 
 }  // namespace

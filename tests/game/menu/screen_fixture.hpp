@@ -19,6 +19,7 @@
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
 #include "compat/win32/clock.hpp"
+#include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/main/parts.hpp"
@@ -117,6 +118,36 @@ struct MenuScreens : ::testing::Test {
     sTheMain.menuFlow->OnFrame();
     sMainEndFrameBatches();
     sTheMain.mouseClicked = 0;
+  }
+  // One frame of a drawer alone, as a screen's tick would call it (on screen 0).
+  template <class Draw>
+  void FrameOf(Draw draw, sU32 ms = 10) {
+    now += ms;
+    sTheMain.OnTick(0, sInt(ms));
+    sMainBeginFonts();
+    draw();
+    menu->elem->OnFrame(0);
+    sMainEndFrameBatches();
+    sTheMain.mouseClicked = 0;
+  }
+  // The mouse held down at a point of the layout for a frame of the drawer.
+  template <class Draw>
+  void DragTo(sF32 x, sF32 y, Draw draw) {
+    sTheMain.cursorX = x, sTheMain.cursorY = y;
+    sTheMain.mouseHeld = 1;
+    FrameOf(draw);
+    sTheMain.mouseHeld = 0;
+    FrameOf(draw);
+  }
+  // League 0 as the career's, every day open, its first day next, and one career jumper.
+  void StartCareerLeague() {
+    sLEAGUE* league = sLeagueOf(0);
+    league->Init();
+    league->currentDay = -1;
+    menu->careerLeague = league;
+    for (sInt& f : save.career.flags) f = 1;
+    menu->careerJumperCount = 1;
+    menu->activeCareerJumper = 0;
   }
   // Shows a screen at once (entered as the dispatcher enters it) and lets the toolkit's fade-in end.
   void Show(sInt screen) {

@@ -68,6 +68,20 @@ struct HubGl : lark_test::MenuScreens {
     EndFrame();
     sTheMain.mouseClicked = 0;
   }
+  // One frame of drawers alone (as a screen's tick calls them), drawn and read back.
+  template <class Draw>
+  void DrawnWith(Draw draw) {
+    now += 10;
+    sTheMain.OnTick(0, 10);
+    AddView(sTheMain.view, nullptr, nullptr, false);
+    sMainBeginFonts();
+    draw();
+    menu->elem->OnFrame(0);
+    sMainEndFrameBatches();
+    FrameGrab::Queue();
+    EndView();
+    EndFrame();
+  }
   // The screen shown and settled (the fade-in over, the preview's placement reached).
   void ShowDrawn(sInt screen) {
     Show(screen);
@@ -111,6 +125,47 @@ TEST_F(HubGl, TheHubThePicksAndTheWeatherScreenMatchTheirReferences) {
   mn.singleHill = 3;
   ShowDrawn(18);
   Shot("single_weather");
+
+  // The preparation panel and the physique page, for looking at.
+  if (const char* dir = std::getenv("LARK_SHOTS"); !dir || !*dir) return;
+  mn.currentScreen = mn.nextScreen = 0;
+  sJumper& j = mn.singleJumper;
+  j.SetFloat(ATTR_HISTORY49, 2.5f, 3);
+  j.SetFloat(ATTR_HISTORY48, 4.0f, 3);
+  j.SetFloat(ATTR_HISTORY48, 20.0f, 9);
+  for (sInt hill : {3, 27}) {
+    mn.singleHill = mn.jumpTaskHill = hill;
+    const sConditions& w = mn.singleConditions;
+    for (int i = 0; i < 4; i++)
+      DrawnWith([&] {
+        mn.elem->DrawTitle(sGetText(316));
+        mn.DrawPreparation(j, w.c0, w.c1, w.c2, w.c3, w.c4, w.c5, &mn.singleWaxGroup, hill == 27);
+      });
+    Shot(hill == 27 ? "preparation_summer_career" : "preparation");
+  }
+  sBudgetRecord record;
+  record.physiquePoints = 20.0f, record.physiqueCap = 50.0f;
+  mn.editJumper.SetDefaults();
+  for (int i = 0; i < 4; i++) DrawnWith([&] { mn.DrawPhysiquePage(mn.editJumper, record); });
+  Shot("physique");
+  record.skillPoints = 12;
+  for (int i = 0; i < 8; i++) DrawnWith([&] { mn.DrawStatisticsPage(mn.editJumper, record); });
+  Shot("statistics");
+  // The training jump's task screen.
+  StartCareerLeague();
+  mn.careerJumpers[0] = mn.defaultHumans[2];
+  mn.jumpTaskKind = 1, mn.jumpTaskDistMin = 120.0f, mn.jumpTaskDistMax = 130.0f, mn.jumpTaskBonus = 1;
+  mn.tourConditions = mn.singleConditions;
+  ShowDrawn(68);
+  Shot("training_jump");
+  mn.currentScreen = mn.nextScreen = 0;
+  sLeagueOf(0)->Free();
+  mn.careerLeague = nullptr;
+  for (sInt layout : {2, 4, 5})
+    for (int i = 0; i < 8; i++) {
+      DrawnWith([&] { mn.DrawJumperCard(&mn.defaultHumans[2], layout, false, true); });
+      if (i == 7) Shot("card" + std::to_string(layout));
+    }
 }
 
 }  // namespace

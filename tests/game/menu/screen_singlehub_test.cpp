@@ -241,3 +241,173 @@ TEST(ShortNames, AWideNameBecomesInitialAndSurname) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrainingTask, TheTaskIsJudgedOnTheTruncatedPointsAndDistancesOfTheJump) {
+  struct Case {
+    const char* what;
+    sInt kind;
+    sF32 distance, total;
+    sU8 noRecord, flag;
+    sInt outcome;
+  };
+  const Case cases[] = {
+      {"window 100-110: 110.4 m is inside", 1, 110.4f, 0, 0, 0, 1},
+      {"110.5 m rounds out of it", 1, 110.5f, 0, 0, 0, 3},
+      {"99.9 m is short", 1, 99.9f, 0, 0, 0, 3},
+      {"100.0 m is inside", 1, 100.0f, 0, 0, 0, 1},
+      {"119.9 points are not 120", 0, 0, 119.9f, 0, 0, 2},
+      {"120 points", 0, 0, 120.0f, 0, 0, 1},
+      {"telemark done", 2, 0, 0, 0, 1, 1},
+      {"telemark missed", 2, 0, 0, 0, 0, 4},
+      {"a jump that does not count", 0, 0, 500.0f, 1, 1, 5},
+  };
+  for (const Case& c : cases) {
+    sJumperRound r;
+    r.Distance = c.distance;
+    r.Total = c.total;
+    r.NoRecord = c.noRecord;
+    EXPECT_EQ(sJudgeTrainingTask(r, c.kind, 120, 100.0f, 110.0f, c.flag), c.outcome) << c.what;
+  }
+}
+
+struct Training : lark_test::MenuScreens {
+  void SetUp() override {
+    MenuScreens::SetUp();
+    sMenu& mn = *menu;
+    StartCareerLeague();
+    sJumper& j = mn.careerJumpers[0];
+    j.SetDefaults();
+    j.Career = &mn.careerBlocks[16];
+    j.SetByte(ATTR_CAREER, 1);
+    j.SetName(u"Ola", u"Brekke");
+    j.SetInt(ATTR_WAX_TECHNICIAN, -1);
+    mn.weatherJumper.SetDefaults();
+    mn.weatherJumper.Career = &mn.careerBlocks[17];
+  }
+  void TearDown() override {
+    sLeagueOf(0)->Free();
+    MenuScreens::TearDown();
+  }
+};
+
+TEST_F(Training, TheTrainingJumpStartsOnTheNextLeagueDaysHillWithTheFormOfTheWaxOrOfTheTechnician) {
+  sMenu& mn = *menu;
+  const sInt hill = mn.FindNextLeagueDay(nullptr);
+  ASSERT_GE(hill, 0);
+  EXPECT_EQ(hill, sLeagueOf(0)->GetDayHill(mn.nextLeagueDay));
+  struct Case {
+    const char* what;
+    sInt technician;
+    sU8 waxedToday;
+    sF32 stored;
+    sF32 form;  // < 0: the single event's wax rated for the day
+  };
+  const Case cases[] = {
+      {"no technician: the prepared wax", -1, 0, 0.5f, -1.0f},
+      {"technician 3 with full accuracy", 3, 0, 0.5f, 0.9f},
+      {"waxed today: the stored form", 3, 1, 0.5f, 0.5f},
+  };
+  mn.waxManTable[7].power = 90;
+  mn.waxManTable[7].accurracy = 100;
+  for (const Case& c : cases) {
+    sJumper& active = mn.careerJumpers[0];
+    active.SetInt(ATTR_WAX_TECHNICIAN, c.technician);
+    active.SetByte(ATTR_DAY_FLAG27, c.waxedToday);
+    active.SetFloat(ATTR_FORM, c.stored);
+    mn.jumpTaskHill = hill;
+    mn.jumpTaskRounds = 2;
+    mn.weatherConditions = {0.2f, 3.0f, 1.0f, 0.4f, 0.6f, -5.0f};
+    sTheMain.flowRequest = -1;
+    mn.currentScreen = 69;
+    (mn.*sMenu::screenTable[69].tick)();
+    const sCompetitionSetup& s = mn.setup;
+    EXPECT_EQ(s.type, SETUP_TRAINING) << c.what;
+    EXPECT_EQ(s.hill, hill) << c.what;
+    EXPECT_EQ(s.hillName, sHillNames[hill]) << c.what;
+    EXPECT_EQ(s.word4, 2) << c.what;
+    EXPECT_FLOAT_EQ(s.conditions[1], 0.5f) << c.what;
+    EXPECT_FLOAT_EQ(s.conditions[5], 0.5f) << c.what;
+    EXPECT_EQ(s.distanceRecord.distance, Best(save.compDistanceRecords[hill])->Result.Distance) << c.what;
+    EXPECT_EQ(s.pointsRecord.total, Best(save.compPointsRecords[hill])->Result.Total) << c.what;
+    EXPECT_EQ(s.starters[0], &mn.weatherJumper) << c.what;
+    EXPECT_EQ(mn.weatherJumper.Career, &mn.careerBlocks[17]) << c.what;  // its own block kept
+    EXPECT_EQ(Narrow(mn.weatherJumper.LastName), "Brekke") << c.what;
+    const sF32 expected = c.form >= 0.0f ? c.form : mn.RateSingleJumper();
+    EXPECT_FLOAT_EQ(mn.weatherJumper.GetFloat(ATTR_FORM), expected) << c.what;
+    EXPECT_EQ(mn.trainingJumpDone, 1) << c.what;
+    EXPECT_EQ(mn.currentScreen, 0) << c.what;
+    EXPECT_EQ(mn.nextScreen, 68) << c.what;
+    EXPECT_EQ(mn.returnScreen, 69) << c.what;
+    EXPECT_EQ(sTheMain.flowRequest, FLOW_GAME) << c.what;
+  }
+}
+
+TEST_F(Training, BackFromTheJumpTheTaskGivesItsMessageItsBonusAndTheDaysMark) {
+  sMenu& mn = *menu;
+  struct Case {
+    const char* what;
+    sU8 bonusTask, flag;
+    sF32 total;
+    sInt subState, dayValue, bonus;
+  };
+  const Case cases[] = {
+      {"done", 0, 0, 130.0f, 1, 2, 40},
+      {"too few points", 0, 0, 100.0f, 2, 1, 0},
+      {"bonus task done", 1, 0, 130.0f, 6, 1, 0},
+      {"bonus task failed", 1, 0, 100.0f, 4, 1, 0},
+  };
+  for (const Case& c : cases) {
+    mn.trainingJumpDone = 1;
+    mn.trainingDayFresh = 1;
+    mn.trainingBonus = 0;
+    mn.jumpTaskKind = 0;
+    mn.jumpTaskPoints = 120;
+    mn.jumpTaskBonus = c.bonusTask;
+    mn.jumpTaskFlag = c.flag;
+    mn.weatherJumper.Rounds[1] = sJumperRound();
+    mn.weatherJumper.Rounds[1].Total = c.total;
+    Show(68);
+    EXPECT_EQ(mn.screenSubState, c.subState) << c.what;
+    EXPECT_EQ(mn.careerJumpers[0].GetInt(ATTR_DAY_VALUE20), c.dayValue) << c.what;
+    EXPECT_EQ(mn.trainingBonus, c.bonus) << c.what;
+    EXPECT_EQ(mn.trainingJumpDone, 0) << c.what;
+    EXPECT_EQ(mn.trainingDayFresh, 0) << c.what;
+    // The message is open; OK closes it and goes on to the training.
+    EXPECT_EQ(mn.elem->dialogOpen, 1) << c.what;
+    Frame({sKEY_ENTER}, 200);
+    Frame();
+    EXPECT_EQ(mn.screenSubState, 0) << c.what;
+    EXPECT_EQ(mn.nextScreen, 59) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Training, ANationWithoutATeamIsNotQualifiedForADayWhoseCupIsATeamCup) {
+  sMenu& mn = *menu;
+  sLEAGUE* league = sLeagueOf(0);
+  sInt day = -1, cup = -1;
+  for (sInt d = 0; d < league->dayCount && cup < 0; d++)
+    for (sInt c = 0; c < league->cupCount && cup < 0; c++)
+      if (league->cups[c]->CompetitionOnDay(d) >= 0) day = d, cup = c;
+  ASSERT_GE(cup, 0);
+  const sInt kind = league->cups[cup]->kind;
+  struct Case {
+    sInt nation, cupKind;
+    sBool qualified;
+  };
+  const Case cases[] = {{5, sCUP_TEAM, false}, {2, sCUP_TEAM, true}, {11, sCUP_TEAM, true}, {5, 0, true}};
+  for (const Case& c : cases) {
+    league->cups[cup]->kind = c.cupKind;
+    mn.careerJumpers[0].SetInt(ATTR_NATION, c.nation);
+    EXPECT_EQ(mn.CheckEligibility(day), c.qualified) << c.nation << " " << c.cupKind;
+    EXPECT_EQ(mn.careerJumpers[0].GetByte(ATTR_QUALIFIED), c.qualified ? 1 : 0);
+  }
+  league->cups[cup]->kind = kind;
+}
+
+}  // namespace
