@@ -17,8 +17,11 @@ test: deps
 	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=Debug -DLARK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" > /dev/null
 	cmake --build $(BUILD)/test -j $(JOBS)
 	tests/tsan/run.sh $(BUILD)/tsan
+	@# The data set the tests share (their fixture then finds it up to date); the fuzz targets read it too.
+	$(BUILD)/test/larkdata build $(abspath $(BUILD)/test/data) --source $(CURDIR)/data --jobs $(JOBS)
 	@mkdir -p $(BUILD)/fuzz
-	@LARK_FUZZ_DIR=$(BUILD)/fuzz LARK_FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run.sh > $(BUILD)/fuzz/run.log 2>&1 \
+	@LARK_FUZZ_DIR=$(BUILD)/fuzz LARK_FUZZ_DATA=$(abspath $(BUILD)/test/data) LARK_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  tests/fuzz/run.sh > $(BUILD)/fuzz/run.log 2>&1 \
 	  && { grep -E '^[a-z0-9_]+: no fault' $(BUILD)/fuzz/run.log; echo "fuzz targets: no fault"; } \
 	  || { tail -80 $(BUILD)/fuzz/run.log; echo "fuzz targets FAILED"; exit 1; }
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -25,10 +25,13 @@ uint32_t U32(const std::string& b, size_t at) {
 TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreenshot) {
   lark_test::ScratchDir dir("larkfell_run");
   {
-    // Escape skips each video; the print-screen key takes a screenshot whatever runs.
+    // Escape skips each video; the print-screen key takes a screenshot whatever runs, but not while a flow
+    // change is loading, which on a loaded machine can still be going on at 1.5 s: it is pressed again later.
     std::ofstream script(dir.File("input.txt"));
     script << "300 key down ESCAPE\n320 key up ESCAPE\n700 key down ESCAPE\n720 key up ESCAPE\n"
-              "1100 key down ESCAPE\n1120 key up ESCAPE\n1500 key down SYSRQ\n1520 key up SYSRQ\n";
+              "1100 key down ESCAPE\n1120 key up ESCAPE\n";
+    for (int at : {1500, 3000, 5000, 8000, 12000, 18000})
+      script << at << " key down SYSRQ\n" << at + 20 << " key up SYSRQ\n";
   }
   ProgramRun r = RunLarkfell(dir, "-frames 1500", "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
   EXPECT_EQ(r.code, 0) << r.output;

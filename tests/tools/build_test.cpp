@@ -50,25 +50,30 @@ std::string DataSources() {
 }
 
 TEST(DataBuild, SecondBuildRewritesNothingAndFreshBuildsAreByteIdentical) {
+  // The tests' shared data set is one build; this one builds a second into a fresh folder (a whole data set
+  // in a sanitizer build takes minutes, so it is not built twice here).
   lark_test::ScratchDir dir("databuild");
-  const fs::path a = dir.File("a"), b = dir.File("b");
-  for (const auto& out : {a, b}) {
+  const fs::path a = lark_test::DataSetDir(), b = dir.File("b");
+  {
     std::ostringstream log;
     std::string error;
-    ASSERT_TRUE(larkdata::BuildDataSet(out.string(), DataSources(), log, error)) << error;
+    ASSERT_TRUE(larkdata::BuildDataSet(b.string(), DataSources(), log, error)) << error;
   }
   auto first = Contents(a), second = Contents(b);
-  first.erase(".larkdata-build");  // the build's own record holds file times
-  second.erase(".larkdata-build");
+  for (auto* files : {&first, &second}) {
+    files->erase(".larkdata-build");  // the build's own record holds file times
+    // The speech cache holds the synthesizer's raw output, an input of the build rather than its result.
+    std::erase_if(*files, [](const auto& f) { return f.first.rfind(".larkdata-cache/", 0) == 0; });
+  }
   EXPECT_GE(first.size(), 8u);
   EXPECT_TRUE(first == second);
 
-  auto times = Times(a);
+  auto times = Times(b);
   std::ostringstream log;
   std::string error;
-  ASSERT_TRUE(larkdata::BuildDataSet(a.string(), DataSources(), log, error)) << error;
-  EXPECT_EQ(log.str(), a.string() + ": up to date\n");
-  EXPECT_TRUE(Times(a) == times);
+  ASSERT_TRUE(larkdata::BuildDataSet(b.string(), DataSources(), log, error)) << error;
+  EXPECT_EQ(log.str(), b.string() + ": up to date\n");
+  EXPECT_TRUE(Times(b) == times);
 }
 
 // Generators that count their runs; "two" reads a folder, "three" a file it does not declare.

@@ -206,11 +206,21 @@ TEST_F(LarkdataTest, GameLogLinesOnlyWithVerbose) {
 }
 
 TEST_F(LarkdataTest, BuildWritesTheFourPackfilesTheGameOpens) {
-  std::string out = dir_.File("data");
+  // The tests' shared data set was made by the larkdata program; run again on the same sources (from this
+  // program, whose generator code counts as changed) it writes nothing.
+  const std::string out = lark_test::DataSetDir();
+  const char* paks[] = {"packfile.pak", "balance.pak", "levels.pak", "speech.pak"};
+  std::vector<fs::file_time_type> times;
+  for (const char* name : paks) {
+    ASSERT_TRUE(fs::exists(out + "/" + name)) << name;
+    times.push_back(fs::last_write_time(out + "/" + name));
+  }
   Result r = Larkdata({"build", out, "--source", DataSources()});
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const char* name : {"packfile.pak", "balance.pak", "levels.pak", "speech.pak"}) {
-    ASSERT_TRUE(fs::exists(out + "/" + name)) << name;
+  EXPECT_TRUE(r.out.find("up to date") != std::string::npos || r.out.find(" 0 files written") != std::string::npos)
+      << r.out;
+  for (size_t i = 0; i < times.size(); i++) EXPECT_EQ(fs::last_write_time(out + "/" + paks[i]), times[i]) << paks[i];
+  for (const char* name : paks) {
     ASSERT_TRUE(sOpenPakFile((out + "/" + name).c_str()));
   }
   sChar16* text = sLoadText("larkfell.txt");
@@ -218,10 +228,6 @@ TEST_F(LarkdataTest, BuildWritesTheFourPackfilesTheGameOpens) {
   EXPECT_EQ(std::u16string(text, 8), u"Larkfell");
   sFreeFile(text);
   sClosePakFiles();
-  // The same sources give the same bytes.
-  Bytes first = ReadBytes(out + "/packfile.pak");
-  ASSERT_EQ(Larkdata({"build", out, "--source", DataSources()}).code, 0);
-  EXPECT_EQ(ReadBytes(out + "/packfile.pak"), first);
   r = Larkdata({"build", dir_.File("d2"), "--source", dir_.File("no-sources")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("generator about"), std::string::npos);
