@@ -81,6 +81,10 @@ struct sPhysicSnapshot {
   sInt clipFirst = 0, clipLast = 0, countdown = 0, frame = 0, prevFrame = 0, drawnFrame = 0,
        landingAnimLength = 0, stopTimer = 0, holdTimer = 0;
   sU8 takeOffClip = 0, reactionPlaying = 0, tipOverChosen = 0;
+  // The camera's ride-along values.
+  sInt rideTimer = 0, rideTime = 0, stateTime = 0;
+  sF32 rideZoom = 0, windDrift = 0, smoothDrift = 0, rideDrop = 0, lookSide = 0, ridePitch = 0, lookTurn = 0,
+       lookLift = 0, lookDrop = 0;
 };
 
 struct sTutorialState {

@@ -9,6 +9,7 @@
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
 #include "base/sprite/sprite.hpp"
+#include "game/camera.hpp"
 #include "game/effect.hpp"
 #include "game/loadsave/leveldata.hpp"
 #include "game/main.hpp"
@@ -37,9 +38,10 @@ void Put(T (&to)[N], const T (&from)[N]) {
   for (sInt i = 0; i < N; i++) to[i] = from[i];
 }
 
-// Every field of the snapshot with its physics field; dir true saves, false restores.
-void Transfer(sPhysicSnapshot& s, sPHYSIC& p, sBool save) {
+// Every field of the snapshot with its physics or camera field; save true saves, false restores.
 #define LARK_SNAP(a, b) save ? Put(s.a, p.b) : Put(p.b, s.a)
+
+void Transfer(sPhysicSnapshot& s, sPHYSIC& p, sBool save) {
   LARK_SNAP(pos, Pos);
   LARK_SNAP(velocity, Velocity);
   LARK_SNAP(rot, Rot);
@@ -127,6 +129,21 @@ void Transfer(sPhysicSnapshot& s, sPHYSIC& p, sBool save) {
   LARK_SNAP(takeOffClip, TakeOffClip);
   LARK_SNAP(reactionPlaying, ReactionPlaying);
   LARK_SNAP(tipOverChosen, TipOverChosen);
+}
+
+void Transfer(sPhysicSnapshot& s, sCamera& p, sBool save) {
+  LARK_SNAP(rideTimer, rideTimer);
+  LARK_SNAP(rideTime, rideTime);
+  LARK_SNAP(stateTime, stateTime);
+  LARK_SNAP(rideZoom, rideZoom);
+  LARK_SNAP(windDrift, windDrift);
+  LARK_SNAP(smoothDrift, smoothDrift);
+  LARK_SNAP(rideDrop, rideDrop);
+  LARK_SNAP(lookSide, lookSide);
+  LARK_SNAP(ridePitch, ridePitch);
+  LARK_SNAP(lookTurn, lookTurn);
+  LARK_SNAP(lookLift, lookLift);
+  LARK_SNAP(lookDrop, lookDrop);
 #undef LARK_SNAP
 }
 
@@ -223,6 +240,7 @@ void sEffect::SavePhysicState(sInt item) {
   sPHYSIC* p = Physics(physic);
   if (!p) return;
   Transfer(tut.snapshot, *p, 1);
+  if (sCamera* c = dynamic_cast<sCamera*>(camera)) Transfer(tut.snapshot, *c, 1);
   tut.haveSnapshot = 1;
 }
 
@@ -230,6 +248,7 @@ void sEffect::RestorePhysicState() {
   sPHYSIC* p = Physics(physic);
   if (!p || !tut.haveSnapshot) return;
   Transfer(tut.snapshot, *p, 0);
+  if (sCamera* c = dynamic_cast<sCamera*>(camera)) Transfer(tut.snapshot, *c, 0);
   for (sInt i = 0; i < sPHYS_KEYS; i++) p->KeyPressed[i] = p->KeyHeld[i] = 0;
   const sInt state = game ? game->state : STATE_NONE;
   if (state == STATE_INRUN) p->Balance = 0.0f;

@@ -1,6 +1,6 @@
 // The commentator inside the effect object on the data set's voices: a headless scripted jump with a
 // recording stream, the switches that silence it, and whole sessions in both languages whose log names the
-// streams opened.
+// streams opened; and a whole tutorial session speaking its first items.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -176,9 +176,9 @@ TEST_F(Commentary, AVoicelessDataSetLeavesTheCommentatorOff) {
   EXPECT_EQ(spoken.commentator.groups[0].count, 0);
 }
 
-// The whole session, as the game runs it, with the commentator of the options: the log names every voice
-// stream it opened.
-struct CommentarySession : ::testing::Test {
+// The whole session as the game runs it: with the commentator of the options the log names every voice
+// stream it opened; a tutorial speaks its items and holds the game until the player confirms.
+struct InGame : ::testing::Test {
   static void SetUpTestSuite() {
     for (const char* pak : {"packfile.pak", "balance.pak", "levels.pak", "speech.pak"})
       ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/" + pak).c_str()));
@@ -191,25 +191,32 @@ struct CommentarySession : ::testing::Test {
     sTheMain.BeginLoadingScreen(24, 2);
   }
   void TearDown() override { sTheMain.LogProgressOff(); }
+
+  // A set-up of the type on the hill with a human jumper of the given record (also the training jumper).
+  sOptions options;
+  sCompetitionSetup setup;
+  sJumperCareer career;
+  sJumper jumper;
+  sGame* Start(sInt type, sInt language) {
+    options.language = language;
+    setup.Reset(type, &options);
+    setup.hill = kHill;
+    setup.hillName = sHillNames[kHill];
+    lark_test::MakeJumper(jumper, 60.0f, &career);
+    setup.starters[0] = &jumper;
+    sGame* game = new sGame;
+    game->trainingJumper = &jumper;
+    return game;
+  }
 };
 
-TEST_F(CommentarySession, AJumpInTheGameOpensVoiceStreamsOfTheDataSetInBothLanguages) {
+TEST_F(InGame, AJumpInTheGameOpensVoiceStreamsOfTheDataSetInBothLanguages) {
   for (sInt language : {0, 1}) {
     const std::string folder = language == 0 ? "sound/voice/de/" : "sound/voice/en/";
     SCOPED_TRACE(folder);
     sSetRandomSeed(7);
-    sOptions options;
-    options.language = language;
-    sCompetitionSetup setup;
-    setup.Reset(SETUP_SINGLE, &options);
-    setup.hill = kHill;
-    setup.hillName = sHillNames[kHill];
-    sJumperCareer career;
-    sJumper jumper;
-    lark_test::MakeJumper(jumper, 60.0f, &career);
-    setup.starters[0] = &jumper;
     lark_test::LogCapture log;
-    sGame* game = new sGame;
+    sGame* game = Start(SETUP_SINGLE, language);
     game->OnInit(&setup);
     sPHYSIC* phys = dynamic_cast<sPHYSIC*>(game->physic);
     ASSERT_NE(phys, nullptr);
@@ -253,6 +260,48 @@ TEST_F(CommentarySession, AJumpInTheGameOpensVoiceStreamsOfTheDataSetInBothLangu
     EXPECT_GE(streams, 4) << log.Text();
     EXPECT_TRUE(groups.count(sCOMGROUP_INTRO) && groups.count(sCOMGROUP_ONBAR)) << log.Text();
   }
+}
+
+TEST_F(InGame, ATutorialSpeaksItsItemsAndHoldsTheGameUntilThePlayerConfirms) {
+  sSetRandomSeed(3);
+  lark_test::LogCapture log;
+  sGame* game = Start(SETUP_TRAINING, 2);
+  setup.Tutorial() = 1;
+  game->OnInit(&setup);
+  sEffect* effect = dynamic_cast<sEffect*>(game->effect);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_TRUE(effect->tutorial);
+  const sTutorialState& tut = effect->tut;
+  const sU32 go = options.jumpKeys[4];
+  auto key = [&](sU32 code, sBool down) { game->OnKey(down ? code : code | 0x80000000u); };
+  sInt pausedFrames = 0, pressedIn = -1;
+  for (sInt t = 0; t < 120000 && !tut.done[3]; t += 10) {
+    // Confirms an item after a second of it; the go key once in a state whose item was spoken.
+    sTheMain.mouseClicked = tut.current != -1 && tut.frameCounter >= 100;
+    pausedFrames += game->paused;
+    if (tut.current == -1 && pressedIn != game->state) {
+      const sBool spoken = (game->state == STATE_INTRO && tut.done[0]) || (game->state == STATE_ONBAR && tut.done[1]) ||
+                           (game->state == STATE_READY && tut.done[2]);
+      if (spoken) key(go, 1), key(go, 0), pressedIn = game->state;
+    }
+    game->physic->AdvanceState();
+    game->RunStateChange();
+    game->OnTick(t, 10);
+    game->effect->OnDraw();
+  }
+  sTheMain.mouseClicked = 0;
+  EXPECT_TRUE(tut.done[3]);
+  // Each of the first three items held the game for the second before the click.
+  EXPECT_GE(pausedFrames, 3 * 99);
+  game->OnExit();
+  delete game;
+  std::vector<std::string> items;
+  for (const std::string& line : log.Lines())
+    if (line.rfind("tutorial item ", 0) == 0) items.push_back(line);
+  ASSERT_GE(items.size(), 4u) << log.Text();
+  EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 4),
+            (std::vector<std::string>{"tutorial item 0\n", "tutorial item 1\n", "tutorial item 2\n",
+                                      "tutorial item 3\n"}));
 }
 
 }  // namespace

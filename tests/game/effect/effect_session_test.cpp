@@ -10,6 +10,7 @@
 #include "base/_start.hpp"
 #include "base/_util.hpp"
 #include "base/bone/painter.hpp"
+#include "game/camera.hpp"
 #include "game/effect.hpp"
 #include "game/loadsave/leveldata.hpp"
 #include "game/main.hpp"
@@ -105,7 +106,11 @@ TEST_F(EffectScene, AnInrunFaultRestartsTheInrunFromTheSnapshotThroughTheSession
   s.tutorial = 1;
   s.options.pairs[1].on = 0;
   s.currentJumper = &jumper;
-  sEffect effect(&s.phys, &s, nullptr);
+  sCamera camera(&s, &s.phys, level);
+  camera.Reset();
+  camera.LoadPaths(level);
+  s.camera = &camera;
+  sEffect effect(&s.phys, &s, &camera);
   effect.Init();
   ASSERT_TRUE(effect.tutorial);
   s.effect = &effect;
@@ -160,7 +165,14 @@ TEST_F(EffectScene, AnInrunFaultRestartsTheInrunFromTheSnapshotThroughTheSession
   EXPECT_EQ(s.phys.BalanceSum, taken.balanceSum);
   EXPECT_EQ(s.phys.Balance, 0.0f);
   for (sInt k = 0; k < sPHYS_KEYS; k++) EXPECT_EQ(s.phys.KeyHeld[k], 0);
+  // The camera rides along from where it was at the checkpoint.
+  EXPECT_GT(taken.rideTimer, 0);
+  EXPECT_EQ(camera.rideTimer, taken.rideTimer);
+  EXPECT_EQ(camera.rideZoom, taken.rideZoom);
+  EXPECT_EQ(camera.ridePitch, taken.ridePitch);
   s.effect = nullptr;
+  s.camera = nullptr;
+  camera.Release();
   effect.Release();
 }
 
