@@ -461,6 +461,11 @@ sBool sSkiJumper::ApplyLook(sTexPuzzle* puzzle, sJumper& j, sBool force, sInt bo
     l.SetInt(attr, index, 0);
     l.SetFloat(attr, colour, 1);
     if (kind == sSHOP_MASK && Items[kind][index].PartOffset == -1) continue;
+    // Colours come from cards, jumper and replay files: one the colour filter cannot take is drawn plain.
+    if (!(colour >= -12.0f && colour < 12.0f)) {
+      sLog("[sSkiJumper] colour %f of item %d outside -12..12, drawn uncoloured\n", colour, index);
+      colour = 0.0f;
+    }
     SetSlotTexture(kind, index, 0, colour);
     if (kind == sSHOP_SUIT) SetSlotTexture(kind, index, 1, colour);
   }

@@ -308,6 +308,7 @@ TEST_F(DressedLook, FaceNumberAndMaskFollowTheJumper) {
   j.SetInt(ATTR_SUIT, 4, 0);
   j.SetFloat(ATTR_SUIT, 0.25f, 1);
   j.SetInt(ATTR_SKI, 99, 0);  // beyond the catalogue: not taken
+  j.SetFloat(ATTR_HELMET, 40.0f, 1);  // beyond the colour filter (a damaged file): drawn plain, no abort
   EXPECT_TRUE(look.ApplyLook(&puzzle, j, true));
   EXPECT_EQ(look.LookJumper.GetInt(ATTR_LOOK77, 0), 7);
   EXPECT_EQ(look.LookJumper.GetInt(ATTR_RANKING_POS), 71);
