@@ -31,6 +31,7 @@
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/sprite_classes.hpp"
 
 namespace {
 
@@ -43,10 +44,8 @@ struct ElemGl : ::testing::Test {
 
   void SetUp() override {
     // The binding also loads the preview jumper (a bone painter).
-    for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
-                       static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                       static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
-      scope.AddClass(p);
+    lark_test::AddSpriteClasses(scope);
+    scope.AddClass(new sBonePainter);
   }
   void TearDown() override {
     sFrameLink = realHooks;

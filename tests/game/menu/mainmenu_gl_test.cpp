@@ -28,6 +28,7 @@
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/sprite_classes.hpp"
 
 namespace {
 
@@ -49,10 +50,8 @@ int Brightest(int x0, int y0, int x1, int y1) {
 
 TEST(MainMenuGl, TheMenuItsDescriptionCrossFadeAndTheQuitQuestionMatchTheReferences) {
   lark_test::BrokerScope scope;
-  for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
-                     static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                     static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
-    scope.AddClass(p);
+  lark_test::AddSpriteClasses(scope);
+  scope.AddClass(new sBonePainter);
   lark_test::RenderScene render;
   const sFrameHooks realHooks = sFrameLink;
   if (!render.Open()) GTEST_SKIP() << "no OpenGL 3.3 context";

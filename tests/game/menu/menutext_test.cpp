@@ -24,6 +24,7 @@
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/sound_fixture.hpp"
+#include "tests/support/sprite_classes.hpp"
 
 namespace {
 
@@ -55,10 +56,8 @@ struct TextEntry : ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/packfile.pak").c_str())); }
   static void TearDownTestSuite() { sClosePakFiles(); }
   void SetUp() override {
-    for (sObject* p : {static_cast<sObject*>(new sBitmapFont), static_cast<sObject*>(new sSpriteHandler),
-                       static_cast<sObject*>(new GSMultiMtrl), static_cast<sObject*>(new sTexture),
-                       static_cast<sObject*>(new sBitmap), static_cast<sObject*>(new sBonePainter)})
-      scope.AddClass(p);
+    lark_test::AddSpriteClasses(scope);
+    scope.AddClass(new sBonePainter);
     sTheMain.LoadFonts();
     LoadTexts();
     previousClock = lark_win32::SetClock(FakeClock);
