@@ -172,7 +172,7 @@ TEST_F(Roster, KeysAddTheLeftRowRemoveTheRosterRowAndARefusalIsSaidAndChangesNot
   EXPECT_EQ(mn.rosterMessage[1], 88);
   FrameOf([&] { mn.DrawJumperPanel(roster, true); }, 200);
   EXPECT_TRUE(mn.elem->dialogOpen);
-  EXPECT_EQ(std::u16string(mn.elem->dialogTitle), u"Memory card problem");
+  EXPECT_EQ(std::u16string(mn.elem->dialogTitle), u"Attention");
   sTheMain.OnKey(sKEY_ENTER);
   FrameOf([&] { mn.DrawJumperPanel(roster, true); }, 200);  // the toolkit's dialog takes the answer
   FrameOf([&] { mn.DrawJumperPanel(roster, true); }, 200);
