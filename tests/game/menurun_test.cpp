@@ -14,19 +14,9 @@
 
 namespace {
 
-// A script of key presses: each key down for 40 ms; times in milliseconds from the first input.
-struct KeyScript {
-  std::string text;
-  int at = 0;
-  void Press(const char* key, int after) {
-    at += after;
-    text += std::to_string(at) + " key down " + key + "\n" + std::to_string(at + 40) + " key up " + key + "\n";
-  }
-};
-
 TEST(MenuRun, FromTheMainMenuThroughTheSingleEventsHillPickToAJumpOnTheChosenHill) {
   lark_test::ScratchDir dir("menu_run");
-  KeyScript s;
+  lark_test::KeyScript s;
   // Escape skips each intro video.
   for (int i = 0; i < 3; i++) s.Press("ESCAPE", i == 0 ? 300 : 400);
   // Keys that fall into a loading phase are played together once the program reads the devices again, so
