@@ -28,8 +28,8 @@ namespace {
 
 // The single events start on the last hill.
 constexpr sInt kHill = 40;
-// Milliseconds of the frame clock per presented frame (four game steps a frame).
-constexpr int kFrameMs = 40;
+// Milliseconds of the frame clock per presented frame (ten game steps a frame).
+constexpr int kFrameMs = 100;
 
 using lark_test::KeyScript;
 
@@ -104,7 +104,8 @@ TEST(MenuRoundTrip, AJumpLeftByTheInGameMenuIsTheHubsRecordSavedByTheQuitAndShow
 
   KeyScript s;
   for (int i = 0; i < 3; i++) s.Press("ESCAPE", i == 0 ? 300 : 400);  // the intro videos
-  s.Press("DOWN", 1500);    // the main menu's second entry: the single events
+  // Every frame the loading screens show moves the clock too: the keys leave them time.
+  s.Press("DOWN", 5000);    // the main menu's second entry: the single events
   s.Press("RETURN", 600);
   s.Press("SYSRQ", 1000);   // ski0000: the hub with the card's record
   s.Press("RETURN", 300);   // start the jump
@@ -113,7 +114,7 @@ TEST(MenuRoundTrip, AJumpLeftByTheInGameMenuIsTheHubsRecordSavedByTheQuitAndShow
   s.Press("ESCAPE", 500);   // the in-game menu ...
   s.Press("DOWN", 500);     // ... its second entry: leave
   s.Press("RETURN", 500);
-  s.Press("SYSRQ", 3000);   // ski0001: the hub again
+  s.Press("SYSRQ", 6000);   // ski0001: the hub again
   s.Press("ESCAPE", 500);   // back to the main menu
   s.Press("ESCAPE", 1000);  // the quit question ...
   s.Press("RETURN", 800);   // ... yes: the card is saved
@@ -162,7 +163,7 @@ TEST(MenuRoundTrip, AJumpLeftByTheInGameMenuIsTheHubsRecordSavedByTheQuitAndShow
   // The second start reads that card; its hub shows the record as the first start's hub did after the jump.
   KeyScript t;
   for (int i = 0; i < 3; i++) t.Press("ESCAPE", i == 0 ? 300 : 400);
-  t.Press("DOWN", 1500);
+  t.Press("DOWN", 5000);
   t.Press("RETURN", 600);
   t.Press("SYSRQ", 1000);   // ski0000: the hub
   t.Press("ESCAPE", 500);
