@@ -260,6 +260,12 @@ TEST_F(Panels, TheHillRecordListFillsTheSharedTableWithTheHillsRecordsUnderAHead
   EXPECT_FLOAT_EQ(t.columnWidth[1], 105.5f);
   EXPECT_EQ(t.font, sTheMain.fonts[2]);
   t.Reset();
+  // The toolkit's frame draws the filled table and leaves it reset for the next frame.
+  FrameOf([&] {
+    mn.DrawHillRecordList(save.singleDistanceRecords, 3, 0, 0);
+    EXPECT_EQ(t.rows, 6);
+  });
+  EXPECT_EQ(t.rows, -1);
 }
 
 TEST_F(Panels, TheTextEntryBoxTypesIntoTheTextAndLeavesToTheConfirmOrCancelScreen) {
