@@ -110,8 +110,9 @@ class sPHYSIC : public sGamePhysic {
   void AdvanceState() override;
   // ---- the session's view of the physics ----
   void ChangeState(sInt state) override { CHANGESTATE(state); }
+  // A jumper who tipped over after his landing fell too, though his touch-down had the telemark.
   sPhysicResult Result() const override {
-    return {{JumpDistance, Kmh, DistancePoints, StylePoints, TotalPoints}, NoRecord};
+    return {{JumpDistance, Kmh, DistancePoints, StylePoints, TotalPoints}, sU8(NoRecord || FallenAfterLanding)};
   }
   sVec3 JumperPos() const override { return Pos; }
   sMatrix3 JumperRot() const override { return Rot; }

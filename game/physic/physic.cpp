@@ -176,7 +176,7 @@ void sPHYSIC::CHANGESTATE(sInt state) {
       break;
     case STATE_NEXTJUMPER:
       if (Game) {
-        if (JumpDistance > Game->bestDistance && !NoRecord) Game->bestDistance = JumpDistance;
+        if (JumpDistance > Game->bestDistance && !Result().fall) Game->bestDistance = JumpDistance;
         if (Game->firstRound && Game->pass == 1 && !(Game->modeFlags & 1)) Game->bestDistance = KPoint * 0.5f;
       }
       StateTimer = 0;

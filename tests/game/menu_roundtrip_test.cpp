@@ -109,8 +109,14 @@ TEST(MenuRoundTrip, AJumpLeftByTheInGameMenuIsTheHubsRecordSavedByTheQuitAndShow
   s.Press("RETURN", 600);
   s.Press("SYSRQ", 1000);   // ski0000: the hub with the card's record
   s.Press("RETURN", 300);   // start the jump
-  // The go key on the bar, when ready, at the take-off and for the landing as soon as the jumper can.
-  for (int i = 0; i < 50; i++) s.Press("SPACE", 500);
+  // The go key on the bar, when ready, at the take-off and for the landing as soon as the jumper can. The
+  // jumper touches down at about 25.6 s; from then on the left lean key, held for a frame every second,
+  // keeps his lean against the side wind until the outrun, so that he stands.
+  for (int i = 0; i < 50; i++) {
+    s.Press("SPACE", 500);
+    if (s.at > 25500 && i % 2 == 1)
+      s.text += std::to_string(s.at + 200) + " key down LEFT\n" + std::to_string(s.at + 300) + " key up LEFT\n";
+  }
   s.Press("ESCAPE", 500);   // the in-game menu ...
   s.Press("DOWN", 500);     // ... its second entry: leave
   s.Press("RETURN", 500);

@@ -196,70 +196,88 @@ TEST_F(GameSession, TheJumperAndThePodiumFiguresStandAsTallAsAManAtTheScaleTheFr
   game->OnExit();
 }
 
-TEST_F(GameSession, AHumanSingleJumpRunsFromTheBarToTheOutrunWithItsResultInTheRecords) {
-  sSetRandomSeed(20261219);
-  lark_test::MakeJumper(jumper, 60.0f, &career);
-  setup.hill = 22;  // oberstdorf_t_137
-  setup.hillName = sHillNames[22];
-  game->OnInit(&setup);
-  sPHYSIC* phys = dynamic_cast<sPHYSIC*>(game->physic);
-  ASSERT_NE(phys, nullptr);
-  std::vector<sInt> states = {game->state};
-  // The player's keys as input codes through the session: go (space) on the bar and when ready, the
-  // take-off press from 20 m before the edge until 0.35 m, skis open while high, closed near the ground,
-  // the telemark when ready to land.
-  const sU32 go = options.jumpKeys[4], open = options.jumpKeys[1], close = options.jumpKeys[0];
-  auto key = [&](sU32 code, sBool down) { game->OnKey(down ? code : code | 0x80000000u); };
-  sU8 pressed = 0, released = 0, landed = 0;
-  auto script = [&] {
-    switch (game->state) {
-      case STATE_INTRO:
-      case STATE_ONBAR:
-        if (phys->StateTimer >= 1000) key(go, 1), key(go, 0);
-        break;
-      case STATE_READY:
-        if (phys->StateTimer > 5000) key(go, 1), key(go, 0);
-        break;
-      case STATE_INRUN:
-        if (!pressed && phys->EdgeDistance <= 20.0f) key(go, 1), pressed = 1;
-        if (pressed && !released && phys->EdgeDistance <= 0.35f) key(go, 0), released = 1;
-        break;
-      case STATE_FLIGHT:
-        if (!released) key(go, 0), released = 1;
-        key(open, phys->Height > 1.0f);
-        key(close, phys->Height <= 1.0f);
-        if (phys->LandingReady && !landed) key(go, 1), key(go, 0), landed = 1;
-        break;
-      default:
-        key(open, 0), key(close, 0);
-        break;
+TEST_F(GameSession, AHumanSingleJumpRunsFromTheBarToTheOutrunWithItsResultInTheRecordsWhenHeStands) {
+  // The same jump twice: left alone in the landing the jumper's lean tips him over where the slope
+  // flattens (a fall after the telemark); holding his balance with the lean keys he stands.
+  for (const sBool balance : {false, true}) {
+    SCOPED_TRACE(balance ? "balanced" : "left alone");
+    if (balance) {
+      delete game;
+      game = new sGame;
+      setup.Reset(SETUP_SINGLE, &options);
+      setup.starters[0] = &jumper;
     }
-  };
-  for (sInt t = 0; t < 120000 && game->state != STATE_OUTRUN; t += 10) {
-    script();
-    // The frame's state advance, then the fixed step.
-    game->physic->AdvanceState();
-    game->RunStateChange();
-    game->OnTick(t, 10);
-    if (states.back() != game->state) states.push_back(game->state);
+    sSetRandomSeed(20261219);
+    lark_test::MakeJumper(jumper, 60.0f, &career);
+    setup.hill = 22;  // oberstdorf_t_137
+    setup.hillName = sHillNames[22];
+    game->OnInit(&setup);
+    sPHYSIC* phys = dynamic_cast<sPHYSIC*>(game->physic);
+    ASSERT_NE(phys, nullptr);
+    std::vector<sInt> states = {game->state};
+    // The player's keys as input codes through the session: go (space) on the bar and when ready, the
+    // take-off press from 20 m before the edge until 0.35 m, skis open while high, closed near the ground,
+    // the telemark when ready to land; when balancing, the lean keys against the lean in the landing.
+    const sU32 go = options.jumpKeys[4], open = options.jumpKeys[1], close = options.jumpKeys[0];
+    const sU32 left = options.jumpKeys[2], right = options.jumpKeys[3];
+    auto key = [&](sU32 code, sBool down) { game->OnKey(down ? code : code | 0x80000000u); };
+    sU8 pressed = 0, released = 0, landed = 0;
+    auto script = [&] {
+      switch (game->state) {
+        case STATE_INTRO:
+        case STATE_ONBAR:
+          if (phys->StateTimer >= 1000) key(go, 1), key(go, 0);
+          break;
+        case STATE_READY:
+          if (phys->StateTimer > 5000) key(go, 1), key(go, 0);
+          break;
+        case STATE_INRUN:
+          if (!pressed && phys->EdgeDistance <= 20.0f) key(go, 1), pressed = 1;
+          if (pressed && !released && phys->EdgeDistance <= 0.35f) key(go, 0), released = 1;
+          break;
+        case STATE_FLIGHT:
+          if (!released) key(go, 0), released = 1;
+          key(open, phys->Height > 1.0f);
+          key(close, phys->Height <= 1.0f);
+          if (phys->LandingReady && !landed) key(go, 1), key(go, 0), landed = 1;
+          break;
+        case STATE_LANDING:
+          key(open, 0), key(close, 0);
+          key(left, balance && phys->Lean > 0.1f);
+          key(right, balance && phys->Lean < -0.1f);
+          break;
+        default:
+          key(open, 0), key(close, 0), key(left, 0), key(right, 0);
+          break;
+      }
+    };
+    for (sInt t = 0; t < 120000 && game->state != STATE_OUTRUN; t += 10) {
+      script();
+      // The frame's state advance, then the fixed step.
+      game->physic->AdvanceState();
+      game->RunStateChange();
+      game->OnTick(t, 10);
+      if (states.back() != game->state) states.push_back(game->state);
+    }
+    std::vector<sInt> want = {STATE_INTRO, STATE_NEXTJUMPER, STATE_ONBAR, STATE_READY, STATE_INRUN,
+                              STATE_FLIGHT, STATE_LANDING};
+    if (!balance) want.push_back(STATE_FALL);
+    want.push_back(STATE_OUTRUN);
+    EXPECT_EQ(states, want);
+    // The physics' result in the jumper's first result block and, for the human's first jump here when he
+    // stands, in the hill's records; a fall leaves them as they were.
+    const sJumperRound& r = jumper.Rounds[0];
+    EXPECT_GT(r.Distance, 20.0f);
+    EXPECT_EQ(r.Distance, phys->JumpDistance);
+    EXPECT_EQ(r.Total, phys->TotalPoints);
+    EXPECT_EQ(r.Style, phys->StylePoints);
+    EXPECT_EQ(r.NoRecord, balance ? 0 : 1);
+    EXPECT_EQ(setup.distanceRecord.distance, balance ? r.Distance : 0.0f);
+    EXPECT_EQ(setup.pointsRecord.total, balance ? r.Total : 0.0f);
+    EXPECT_EQ(game->newDistanceRecord, balance ? 1 : 0);
+    EXPECT_EQ(game->newPointsRecord, balance ? 1 : 0);
+    game->OnExit();
   }
-  // The short jump of this jumper tips over where the slope flattens after the landing (the physics' fall
-  // after landing), then the outrun.
-  EXPECT_EQ(states, (std::vector<sInt>{STATE_INTRO, STATE_NEXTJUMPER, STATE_ONBAR, STATE_READY, STATE_INRUN,
-                                       STATE_FLIGHT, STATE_LANDING, STATE_FALL, STATE_OUTRUN}));
-  // The physics' result in the jumper's first result block and, as the human's first jump here, in the
-  // hill's records.
-  const sJumperRound& r = jumper.Rounds[0];
-  EXPECT_GT(r.Distance, 20.0f);
-  EXPECT_EQ(r.Distance, phys->JumpDistance);
-  EXPECT_EQ(r.Total, phys->TotalPoints);
-  EXPECT_EQ(r.Style, phys->StylePoints);
-  EXPECT_EQ(r.NoRecord, 0);
-  EXPECT_EQ(setup.distanceRecord.distance, r.Distance);
-  EXPECT_EQ(setup.pointsRecord.total, r.Total);
-  EXPECT_EQ(game->newDistanceRecord, 1);
-  EXPECT_EQ(game->newPointsRecord, 1);
-  game->OnExit();
 }
 
 }  // namespace

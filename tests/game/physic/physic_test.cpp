@@ -367,6 +367,58 @@ TEST_F(Physics, LyingFallLeavesForTheOutrunAfter4SecondsWhateverTheSlope) {
   EXPECT_TRUE(s.RunUntil(STATE_NEXTJUMPER, 4100));
 }
 
+// A telemark touch-down on the steep slope whose lean is pushed past the limit at a given time: once the
+// landing clip (1 s here) has ended that is a fall, rescored on the fall and kept from the session's best
+// distance; while the clip plays the tip-over waits for its end; in the outrun the lean no longer counts.
+TEST_F(Physics, TippingOverAfterTheLandingIsAFall) {
+  jumper.Career = &career;
+  jumper.SetByte(ATTR_CAREER, 1);
+  struct Case {
+    sInt pushIn, pushAt;  // the state and its time (ms) at which the lean is pushed
+    sF32 lean;
+    sU8 fall;
+  } cases[] = {{STATE_LANDING, 1500, 0.97f, 1}, {STATE_LANDING, 1500, -0.97f, 1}, {STATE_LANDING, 300, 0.97f, 1},
+               {STATE_OUTRUN, 500, 0.97f, 0},   {STATE_OUTRUN, 500, -0.97f, 0},  {-1, 0, 0.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pushIn << " " << c.pushAt << " " << c.lean);
+    Enter(STATE_NEXTJUMPER);
+    Enter(STATE_ONBAR);
+    s.phys.Pos = {30, s.phys.GroundHeight({30, 0, 0}, false), 0};
+    s.phys.Rot.FromEuler(-3.14159265f / 2, s.phys.GroundSlope(s.phys.Pos), 0.0f);
+    s.phys.Speed = 0.2f;
+    s.phys.Distance = 60.2f;
+    s.phys.Opening = s.phys.MinOpening;
+    s.phys.Telemark = 1;
+    Enter(STATE_LANDING);
+    s.phys.Countdown = 1000;  // the landing clip
+    const sF32 landedStyle = s.phys.StylePoints;
+    ASSERT_EQ(s.phys.Result().fall, 0);
+    sU8 pushed = 0, fell = 0;
+    sInt fallAt = -1;
+    const sInt start = s.time;
+    s.script = [&](lark_test::JumpSession& j) {
+      if (!pushed && j.state == c.pushIn && j.phys.StateTimer >= c.pushAt) j.phys.Lean = c.lean, pushed = 1;
+      if (j.state == STATE_FALL && !fell) fell = 1, fallAt = j.time - start;
+    };
+    ASSERT_TRUE(s.RunUntil(STATE_OUTRUN, 20000));
+    s.RunUntil(-1, 1000);  // a while into the outrun
+    s.script = nullptr;
+    EXPECT_EQ(fell, c.fall);
+    EXPECT_EQ(s.phys.Result().fall, c.fall);
+    EXPECT_FLOAT_EQ(s.phys.Result().values.distance, 60.0f);
+    if (c.fall) {
+      EXPECT_GE(fallAt, 1000);  // not before the clip ended
+      EXPECT_LT(s.phys.StylePoints, landedStyle);  // the fall's marks replace the landing's
+    } else {
+      EXPECT_FLOAT_EQ(s.phys.StylePoints, landedStyle);
+    }
+    s.bestDistance = 0.0f;
+    s.firstRound = 0;
+    Enter(STATE_NEXTJUMPER);
+    EXPECT_FLOAT_EQ(s.bestDistance, c.fall ? 0.0f : 60.0f);
+  }
+}
+
 TEST_F(Physics, FallWithoutLyingEndsWhereTheSlopeFlattens) {
   Enter(STATE_NEXTJUMPER);
   s.phys.Pos = {90, s.phys.GroundHeight({90, 0, 0}, false), 0};
