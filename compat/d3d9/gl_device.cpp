@@ -1016,16 +1016,13 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND, const void
   glDeleteFramebuffers(1, &fbo);
   // A window no display shows (the offscreen driver, a hidden window of our own) gets no picture: the flipped
   // copy into it would cost a full-screen pass of the software rasteriser per frame for nothing.
-  if (!ShownOnDisplay(*ctx_)) {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
-    renderStatesDirty_ = true;
-    return D3D_OK;
+  if (ShownOnDisplay(*ctx_)) {
+    // The window's framebuffer has row 0 at the bottom.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, wh - dr.top, dr.right, wh - dr.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(ctx_->window);
   }
-  // The window's framebuffer has row 0 at the bottom.
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, wh - dr.top, dr.right, wh - dr.bottom,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  SDL_GL_SwapWindow(ctx_->window);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
   renderStatesDirty_ = true;
   lark_win32::FrameClockPresented();
