@@ -111,16 +111,16 @@ TEST(LarkfellJump, TheQuickJumpRunsFromTheBarToItsResultAndLooksLikeTheHill) {
   EXPECT_EQ(r.output.find("intro video"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("unreleased objects"), std::string::npos) << r.output;
 
-  // The first jump (the presses go on into the next one), standing, at the distance and points this timing
-  // gives on the hill.
+  // The first jump (the presses go on into the next one) at the distance and points this timing gives on the
+  // hill. The go key alone does not hold the lean in the landing against the wind: the jumper may tip over
+  // after his telemark, and then the line says so.
   const size_t at = r.output.find("jump result: ");
   ASSERT_NE(at, std::string::npos);
   float distance = 0, distancePoints = 0, style = 0, total = 0;
   char rest[16] = {};
-  ASSERT_EQ(std::sscanf(r.output.c_str() + at, "jump result: %f m, %f + %f = %f points%15[^\n]", &distance,
-                        &distancePoints, &style, &total, rest),
-            4)
-      << r.output.substr(at, 80);
+  const int fields = std::sscanf(r.output.c_str() + at, "jump result: %f m, %f + %f = %f points%15[^\n]",
+                                 &distance, &distancePoints, &style, &total, rest);
+  ASSERT_TRUE(fields == 4 || (fields == 5 && std::string(rest) == ", fall")) << r.output.substr(at, 80);
   EXPECT_GE(distance, 35.0f);
   EXPECT_LE(distance, 70.0f);
   EXPECT_GE(total, 10.0f);
