@@ -8,6 +8,7 @@
 #include "base/render/material.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/effect.hpp"
+#include "game/effect/hillpoints.hpp"
 #include "game/effect/scenefx.hpp"
 #include "game/game/options.hpp"
 #include "game/loadsave.hpp"
@@ -35,16 +36,8 @@ void DrawIdentity(sGeometry* geo, GSMultiMtrl* material) {
   DrawGeometry(geo, material, &identity, 17);
 }
 
+// Camera-facing billboards, wound so that the effect materials, which cull back faces, show their fronts.
 void Billboards(sGeometry* geo, GSMultiMtrl* material, const sBillboardVertex* items, sInt n) {
-  if (n <= 0 || !geo || !material) return;
-  geo->BeginDyn();
-  AddFacingBillboards(geo, items, n);
-  geo->EndDyn();
-  DrawIdentity(geo, material);
-}
-
-// Billboards wound the other way round, for materials that cull back faces (the flare's).
-void MirroredBillboards(sGeometry* geo, GSMultiMtrl* material, const sBillboardVertex* items, sInt n) {
   if (n <= 0 || !geo || !material) return;
   sMatrix cam;
   GetViewMatrix(cam, 0);
@@ -381,8 +374,8 @@ void sEffect::InitSmokeSources() {
   const sLevelData* level = game ? game->level : nullptr;
   scene->smokeCount = 0;
   if (!level) return;
-  scene->smokeCount = sPickSmokeSources(level->Set6.Pos, level->Set6.Count, level->Set7.Pos, level->Set7.Count,
-                                        scene->smokeSources);
+  const sLevelPointSet &first = sSmokePoints(*level, 0), &second = sSmokePoints(*level, 1);
+  scene->smokeCount = sPickSmokeSources(first.Pos, first.Count, second.Pos, second.Count, scene->smokeSources);
 }
 
 // ---- distance line and sun flare ----
@@ -442,7 +435,7 @@ void sEffect::DrawSunFlare() {
   const sU32 c = 0xFF000000u | sU32(g) * 0x10101u;
   sBillboardVertex* v = s.flareVertices;
   v[0].Set(sunAt, 1.5f * s.sun.Length() * kFlareScale, c);
-  MirroredBillboards(s.flareGeometry[0], SheetMaterial(effectSheet, kGlowMaterial), v, 1);
+  Billboards(s.flareGeometry[0], SheetMaterial(effectSheet, kGlowMaterial), v, 1);
   const sVec3 P = sfx::Add(cam.pos, sfx::Mul(cam.forward, 500.0f));
   const sVec3 span = sfx::Sub(P, sunAt);
   const sF32 sizes[6] = {0.5f, 2.0f, -0.5f, 0.0f, 1.0f, -0.4f};
@@ -450,7 +443,7 @@ void sEffect::DrawSunFlare() {
   for (sInt i = 0; i < 6; i++)
     v[1 + 2 * (i % 3) + i / 3].Set(sfx::Add(sunAt, sfx::Mul(span, 0.75f + 0.07f * sF32(i))), (80.0f * sizes[i] + 100.0f) * kFlareScale, c);
   for (sInt k = 0; k < 3; k++)
-    MirroredBillboards(s.flareGeometry[k + 1], SheetMaterial(effectSheet, 11 + k), v + 1 + 2 * k, 2);
+    Billboards(s.flareGeometry[k + 1], SheetMaterial(effectSheet, 11 + k), v + 1 + 2 * k, 2);
 }
 
 void sEffect::ReleaseSunFlare() {
@@ -510,7 +503,7 @@ void sEffect::InitFlagPoles() {
   scene->poleCount = 0;
   const sLevelData* level = game ? game->level : nullptr;
   if (!level) return;
-  const sLevelPointSet& list = level->Set4;
+  const sLevelPointSet& list = sFlagPoleBases(*level);
   sVERIFY(list.Count < sFX_FLAGPOLES);
   for (sInt i = 0; i < list.Count; i++) scene->poles[i].Init(list.Pos[i], {0, 0.001f, 0});
   scene->poleCount = list.Count;

@@ -34,6 +34,7 @@ struct Shot {
   const char* hill;
   sU8 night, summer;
   sF32 weather, temperature;
+  sU8 audience = 0;
 };
 
 // The camera at pos looking at target.
@@ -87,6 +88,7 @@ class SceneShots : public testing::Test {
       game.night = shot.night;
       game.summer = shot.summer;
       game.fireworks = shot.night && shot.weather < 0.5f;
+      game.audience = shot.audience;
       game.effectColour = 0xFFE0E0E0;
       sJumper jumper;
       jumper.Clear();
@@ -199,6 +201,40 @@ TEST_F(SceneShots, TheSunFlaresOnASummerDay) {
   });
   if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
   EXPECT_GT(Bright(frame, 200), 200) << "the glow around the sun";
+  Compare(shot.name, frame);
+}
+
+// A night hill dressed: flags waving over the crowd on the stand, the crowd's cameras flashing as the jumper
+// comes down, smoke rising from the roofs and the fire baskets.
+TEST_F(SceneShots, FlagsWaveSmokeRisesAndCamerasFlashOverTheStands) {
+  Shot shot{"night_dressing", "oberstdorf_n_137", 1, 0, 0.2f, 0.3f};
+  shot.audience = 1;
+  const std::vector<DWORD> frame = Render(shot, [](sGame& game, sEffect& fx, sPHYSIC& phys, sViewParams& vp) {
+    const sLevelData& l = *game.level;
+    sVec3 stand = {0, 0, 0};
+    sInt n = 0;
+    for (sInt i = 0; i < l.Set1Count; i++)
+      if (l.Set1Pos[i].z < 0) stand = sfx::Add(stand, l.Set1Pos[i]), n++;
+    ASSERT_GT(n, 0);
+    stand = sfx::Mul(stand, 1.0f / sF32(n));
+    Aim(vp, {stand.x - 12, stand.y + 4, stand.z + 34}, {stand.x + 8, stand.y + 6, stand.z - 20});
+    EXPECT_EQ(fx.scene->flagCount, sFX_FLAGS);
+    EXPECT_EQ(fx.scene->smokeCount, sFX_SMOKESOURCES);
+    // The jumper far down the landing slope: the flashes come often.
+    phys.Pos = {l.Marks[l.MarkCount - 2].x, l.Marks[l.MarkCount - 2].y, 0};
+    game.state = STATE_LANDING;
+    sInt flashes = 0;
+    for (sInt i = 0; i < 400; i++) {
+      fx.OnTick(i * 10, 10);
+      for (sInt p = 0; p < fx.scene->puffs.count; p++)
+        flashes += fx.scene->puffs.puffs[p].kind == PUFF_FLASH && fx.scene->puffs.puffs[p].life == 10.0f - 1.0f;
+    }
+    EXPECT_GT(flashes, 5);
+    sInt smoke = 0;
+    for (sInt p = 0; p < fx.scene->puffs.count; p++) smoke += fx.scene->puffs.puffs[p].kind == PUFF_SMOKE;
+    EXPECT_GT(smoke, 100);
+  });
+  if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
   Compare(shot.name, frame);
 }
 
