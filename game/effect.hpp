@@ -200,6 +200,8 @@ class sEffect : public sGameEffect {
   void InitFlagPoles();
   void DrawFlagPoles();
   void DrawWindsockPoles();
+  void DrawDisplayModels();
+  void ShakeCamera(sInt step);
   void SetupSkyByWeather();
 
  private:

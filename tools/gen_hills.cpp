@@ -451,12 +451,15 @@ Bytes HillLevelData(const HillSpec& h) {
     for (float side : {-1.0f, 1.0f}) baskets.push_back({x, s.Ground(x, side * (wo + 5)) + 1.2f, side * (wo + 5)});
   pointSet(roofs);
   pointSet(baskets);
-  // key records: key 1 ramp objects (judges' tower beside the K point, the start bar), stored reversed
+  // key records: key 1 ramp objects, stored reversed. The first is the scoreboard (position and Euler
+  // angles): beside the outrun's start, facing up the hill and a little towards the landing.
   struct Key {
     uint32_t key;
     HillPoint p, v;
   };
-  std::vector<Key> keys = {{1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
+  const float boardX = s.outrunX - 8, boardZ = -(s.Surface(s.outrunX + 30).z + 26);
+  std::vector<Key> keys = {{1, {boardX, s.Ground(boardX, boardZ), boardZ}, {-0.5f, 0, 0}},
+                           {1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
                            {1, {s.startX, s.profile[0].y, 0}, {1, 0, 0}},
                            {2, {out.x, out.y, 0}, {0, 1, 0}}};
   // key 0: the banners' places (angles 0: the banner runs along the hill), four on each side of the

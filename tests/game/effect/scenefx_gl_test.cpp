@@ -11,6 +11,7 @@
 #include "base/_file.hpp"
 #include "base/_start.hpp"
 #include "base/_util.hpp"
+#include "compat/win32/clock.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
@@ -19,6 +20,7 @@
 #include "game/effect/scenefx.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
+#include "game/main/parts.hpp"
 #include "game/physic.hpp"
 #include "tests/base/render/render_scene.hpp"
 #include "tests/support/broker_scope.hpp"
@@ -35,6 +37,7 @@ struct Shot {
   sU8 night, summer;
   sF32 weather, temperature;
   sU8 audience = 0;
+  sU8 gameObjects = 0;  // the session's game objects loaded and selected (the display and pole models)
 };
 
 // The camera at pos looking at target.
@@ -77,6 +80,7 @@ class SceneShots : public testing::Test {
       lights.LightDir[0] = level->LightDir;
       lights.Prepare();
       StorePreset(1, lights);
+      StorePreset(4, lights);  // the game objects' light
 
       sSetRandomSeed(20261219);
       sGame game;
@@ -100,6 +104,12 @@ class SceneShots : public testing::Test {
       vp.Init();
       vp.Far = 3000;
       vp.ClearColor = shot.night ? 0xFF101828 : 0xFF8098B8;
+      if (shot.gameObjects) {
+        sObject* models = sTheBroker->LoadFile("gfx/game/gameobjects_pch.fin");
+        EXPECT_TRUE(models && models->GetClassId() == sCID_USTP);
+        game.gameModels = static_cast<sPartTable*>(models);
+        game.SelectGameObjects();
+      }
       {
         sEffect effect(&phys, &game, nullptr);
         effect.Init();
@@ -122,6 +132,8 @@ class SceneShots : public testing::Test {
         game.level = nullptr;
         game.skyParts = nullptr;
       }
+      if (game.gameModels) game.gameModels->Release();
+      game.gameModels = nullptr;
     }
     level->Release();
     return frame;
@@ -209,6 +221,8 @@ TEST_F(SceneShots, TheSunFlaresOnASummerDay) {
 TEST_F(SceneShots, FlagsWaveSmokeRisesAndCamerasFlashOverTheStands) {
   Shot shot{"night_dressing", "oberstdorf_n_137", 1, 0, 0.2f, 0.3f};
   shot.audience = 1;
+  // The flags wave by the frame's clock.
+  const lark_win32::ClockFn previous = lark_win32::SetClock([]() -> DWORD { return 123456; });
   const std::vector<DWORD> frame = Render(shot, [](sGame& game, sEffect& fx, sPHYSIC& phys, sViewParams& vp) {
     const sLevelData& l = *game.level;
     sVec3 stand = {0, 0, 0};
@@ -234,6 +248,40 @@ TEST_F(SceneShots, FlagsWaveSmokeRisesAndCamerasFlashOverTheStands) {
     for (sInt p = 0; p < fx.scene->puffs.count; p++) smoke += fx.scene->puffs.puffs[p].kind == PUFF_SMOKE;
     EXPECT_GT(smoke, 100);
   });
+  lark_win32::SetClock(previous);
+  if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
+  Compare(shot.name, frame);
+}
+
+// The scoreboard stands at the hill's first key-1 record and shows the effect object's board texture with the
+// current jumper's data; the start clock carries its own texture; the flag poles' parts swing at the masts'
+// tops in front of the stand across the outrun's end.
+TEST_F(SceneShots, TheScoreboardShowsItsTextureAndTheFlagPolesStandInARow) {
+  Shot shot{"scoreboard", "oberstdorf_t_137", 0, 0, 0.2f, 0.3f};
+  shot.gameObjects = 1;
+  sTheMain.LoadFonts();
+  const std::vector<DWORD> frame = Render(shot, [](sGame& game, sEffect& fx, sPHYSIC&, sViewParams& vp) {
+    ASSERT_NE(game.scoreboardModel, nullptr);
+    ASSERT_NE(game.startClockModel, nullptr);
+    ASSERT_NE(fx.scoreboardTarget, nullptr);
+    EXPECT_EQ(game.scoreboardModel->Material->Tex[0], fx.scoreboardTarget);
+    EXPECT_EQ(game.startClockModel->Material->Tex[0], fx.clockTarget);
+    EXPECT_EQ(fx.scene->poleCount, 8);
+    // The board's face looks along its pose's -x.
+    const sVec3 board = sfx::Add(fx.scene->boardPos, {0, 5, 0});
+    const sVec3 front = sfx::Mul(fx.scene->boardRot.GetRow(0), -1.0f);
+    Aim(vp, sfx::Add(board, sfx::Add(sfx::Mul(front, 16.0f), {0, -1.5f, 0})), board);
+    fx.tickerFlag = 0;
+    fx.insert.startNumber = 7;
+    fx.insert.names[0] = u"Anna";
+    fx.insert.names[1] = u"Berg";
+    fx.insert.speed = 91.2f;
+    fx.insert.distance = 131.5f;
+    for (sF32& m : fx.insert.marks) m = 18.5f;
+    sMainBeginFonts();
+    fx.DrawInserts();
+  });
+  sMainReleaseFonts();
   if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
   Compare(shot.name, frame);
 }
