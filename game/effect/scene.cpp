@@ -135,10 +135,18 @@ void sEffect::InitScene() {
   InitPrecipitation();
   InitWeatherField();
   InitPuffs(sFX_PUFFS);
-  InitSmokeSources();
+  // The dressing's draws start from the hill's own seed.
+  dressRandom = 0x5EED0000u + sU32(game && game->setup ? game->setup->hill : 0);
+  {
+    DressingDraws own(dressRandom);
+    InitSmokeSources();
+  }
   InitSunFlare();
-  InitFlags();
-  InitFlagPoles();
+  {
+    DressingDraws own(dressRandom);
+    InitFlags();
+    InitFlagPoles();
+  }
   scene->windsock.Init();
   scene->windsockDone = windsockSteps;
   scene->bannerGeometry = new sGeometry;
@@ -426,8 +434,15 @@ void sEffect::UpdatePuffs() {
     scene->replayStateTime = p->Played.State == scene->replayState ? scene->replayStateTime + 10 : 0;
     scene->replayState = p->Played.State;
   }
-  if (!summer && game) sSpraySchedule(scene->puffs, SprayInput(game, physic, stateClock, *scene));
+  if (!summer && game && game->state == STATE_REPLAY) {
+    // A replay's spray leaves the session's draws as they were.
+    DressingDraws own(dressRandom);
+    sSpraySchedule(scene->puffs, SprayInput(game, physic, stateClock, *scene));
+  } else if (!summer && game) {
+    sSpraySchedule(scene->puffs, SprayInput(game, physic, stateClock, *scene));
+  }
   scene->puffs.Step();
+  DressingDraws own(dressRandom);
   sPHYSIC* p = dynamic_cast<sPHYSIC*>(physic);
   if (game && game->audience && game->night && scene->crowdCount > 30) {
     const sF32 along = p && p->Level ? p->GetProfilePos() : 0.0f;

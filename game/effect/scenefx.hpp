@@ -330,6 +330,21 @@ constexpr sInt sFX_FLAGS = 16;
 constexpr sInt sFX_FLAGPOLES = 16;
 constexpr sInt sFX_SMOKESOURCES = 6;
 
+// While one lives, the shared random functions draw from the given state instead: the hill's dressing (crew,
+// flags, flag poles, smoke, flashes, the replay's spray) must not change the session's draws (its wind, its
+// jumps).
+struct DressingDraws {
+  sU32& own;
+  sU32 saved;
+  explicit DressingDraws(sU32& state) : own(state), saved(sRandomState()) { sSetRandomSeed(own); }
+  ~DressingDraws() {
+    own = sRandomState();
+    sSetRandomSeed(saved);
+  }
+  DressingDraws(const DressingDraws&) = delete;
+  DressingDraws& operator=(const DressingDraws&) = delete;
+};
+
 struct sEffectScene {
   // fireworks
   ParticleField field;

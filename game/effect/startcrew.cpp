@@ -11,6 +11,7 @@
 #include "base/bone/painter.hpp"
 #include "game/effect.hpp"
 #include "game/effect/hillpoints.hpp"
+#include "game/effect/scenefx.hpp"
 #include "game/loadsave/leveldata.hpp"
 
 namespace {
@@ -186,6 +187,7 @@ void sEffect::PlaceStartCrew() {
     return;
   }
   const sLevelPointSet &first = sCrewSpots(*level, 0), &second = sCrewSpots(*level, 1);
+  DressingDraws own(dressRandom);
   sPlaceStartCrew(crew, first.Pos, first.Count, second.Pos, second.Count, start);
 }
 
