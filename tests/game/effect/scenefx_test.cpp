@@ -641,6 +641,34 @@ TEST_F(SceneEffect, TheReplaySpraysByTheReplayedFrame) {
   }
 }
 
+// Smoke and flashes draw from the dressing's own random state: a step of them leaves the session's draws
+// where they were.
+TEST_F(SceneEffect, SmokeAndFlashesLeaveTheSessionsRandomDraws) {
+  Crowd(100);
+  level->MarkCount = 200;
+  for (sInt i = 0; i < 200; i++) level->Marks[i] = {sF32(i) + 0.5f, 0, 0};
+  sPHYSIC phys(&game, nullptr);
+  phys.Level = level;
+  phys.Pos.x = 150.0f;
+  effect.physic = &phys;
+  game.night = 1, game.summer = 0, game.state = STATE_FLIGHT;
+  effect.InitPuffs(1024);
+  effect.scene->smokeCount = 6;
+  sSetRandomSeed(77);
+  const sInt expected = sRandom();
+  sSetRandomSeed(77);
+  for (sInt step = 0; step < 200; step++) effect.UpdatePuffs();
+  EXPECT_EQ(sRandom(), expected);
+  sInt smoke = 0, flashes = 0;
+  for (sInt i = 0; i < 1024; i++) {
+    smoke += effect.scene->puffs.puffs[i].kind == PUFF_SMOKE;
+    flashes += effect.scene->puffs.puffs[i].kind == PUFF_FLASH;
+  }
+  EXPECT_GT(smoke, 100);
+  EXPECT_GT(flashes, 0);
+  effect.physic = nullptr;
+}
+
 TEST_F(SceneEffect, TheSkyLeavesTheGeneralDrawingAndFadesIntoTheFog) {
   // A hill model of a sky part (id 37009) of four vertices and a ground part.
   sPartTable* model = new sPartTable;
