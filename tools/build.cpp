@@ -355,22 +355,42 @@ bool Build(const std::vector<Generator>& generators, const std::string& outDir, 
         run.error = failure;
         if (!failure.empty()) return;
         run.ds = std::move(ds);
+        // Entries with the same bytes and method (a hill's scene under three names) are packed once.
+        std::vector<std::vector<std::pair<int, size_t>>> groups;
+        std::map<std::pair<uint64_t, Method>, std::vector<size_t>> byContent;
         for (int p = 0; p < kPackCount; p++) {
           const auto& entries = run.ds->Entries(Pack(p));
           run.packed[p].resize(entries.size());
           for (size_t k = 0; k < entries.size(); k++) {
-            packTotal++;
-            workers.Add([&, i, p, k] {
-              const PakInput& in = runs[i].ds->Entries(Pack(p))[k];
-              const auto start = std::chrono::steady_clock::now();
-              Packed packed = PackEntry(in.data, in.method);
-              const double seconds = SecondsSince(start);
-              std::lock_guard<std::mutex> lock2(mutex);
-              runs[i].packSeconds += seconds;
-              runs[i].packed[p][k] = {in.name, uint32_t(in.data.size()), std::move(packed)};
-              packDone++;
-            });
+            const PakInput& in = entries[k];
+            auto& candidates = byContent[{Hash64(in.data.data(), in.data.size()), in.method}];
+            size_t g = groups.size();
+            for (size_t c : candidates) {
+              const auto [cp, ck] = groups[c][0];
+              if (run.ds->Entries(Pack(cp))[ck].data == in.data) g = c;
+            }
+            if (g == groups.size()) {
+              candidates.push_back(g);
+              groups.emplace_back();
+            }
+            groups[g].push_back({p, k});
           }
+        }
+        for (auto& group : groups) {
+          packTotal += int(group.size());
+          workers.Add([&, i, group = std::move(group)] {
+            const PakInput& in = runs[i].ds->Entries(Pack(group[0].first))[group[0].second];
+            const auto start = std::chrono::steady_clock::now();
+            Packed packed = PackEntry(in.data, in.method);
+            const double seconds = SecondsSince(start);
+            std::lock_guard<std::mutex> lock2(mutex);
+            runs[i].packSeconds += seconds;
+            for (const auto& [p, k] : group) {
+              const PakInput& e = runs[i].ds->Entries(Pack(p))[k];
+              runs[i].packed[p][k] = {e.name, uint32_t(e.data.size()), packed};
+            }
+            packDone += int(group.size());
+          });
         }
       });
     }
