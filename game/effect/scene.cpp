@@ -27,8 +27,8 @@ constexpr sF32 kSunDistance = 600.0f;
 constexpr sU32 kBannerPoleId = 0x101d, kAnemometerId = 0x101e, kWindsockMastId = 0x101f, kFlagPolePartId = 0x1019;
 constexpr sF32 kMastHeight = 5.0f;
 constexpr sU32 kSceneLight = 0x80000004;
-// The start clock stands beside the track, a little below the gate, turned towards the bar.
-constexpr sF32 kClockAlong = 1.5f, kClockSide = -1.8f, kClockTurn = -0.7853982f;
+// The start clock stands beside the start gate, on its side away from the track, turned towards the bar.
+constexpr sF32 kClockSide = 0.7f, kClockTurn = -0.7853982f;
 // How long a burst shakes the camera (ms).
 constexpr sInt kShakeTime = 1750;
 // The flare's sizes are full widths on a screen of the sun's distance; billboards take half widths.
@@ -654,7 +654,7 @@ void sEffect::DrawDisplayModels() {
   if (!game) return;
   DrawModel(game, game->scoreboardModel, scene->boardRot, scene->boardPos);
   if (!scene->startPlaced) return;
-  sVec3 at = sfx::Add(scene->start.gate, {kClockAlong, 0.0f, kClockSide});
+  sVec3 at = sfx::Add(scene->start.gate, {0.0f, 0.0f, scene->start.gate.z < 0.0f ? -kClockSide : kClockSide});
   at.y = Ground(physic, at);
   DrawModel(game, game->startClockModel, Turned(kClockTurn), at);
 }
