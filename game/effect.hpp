@@ -170,6 +170,7 @@ class sEffect : public sGameEffect {
 
   // ---- scene effects (game/effect/scene.cpp) ----
   sEffectScene* scene = nullptr;
+  sU32 dressRandom = 0x5EED0000u;  // the random state of the hill's dressing, apart from the session's
   void InitScene();
   void TickScene();
   void DrawScene();
@@ -200,6 +201,8 @@ class sEffect : public sGameEffect {
   void InitFlagPoles();
   void DrawFlagPoles();
   void DrawWindsockPoles();
+  void DrawDisplayModels();
+  void ShakeCamera(sInt step);
   void SetupSkyByWeather();
 
  private:

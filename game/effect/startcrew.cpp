@@ -10,6 +10,8 @@
 #include "base/_util.hpp"
 #include "base/bone/painter.hpp"
 #include "game/effect.hpp"
+#include "game/effect/hillpoints.hpp"
+#include "game/effect/scenefx.hpp"
 #include "game/loadsave/leveldata.hpp"
 
 namespace {
@@ -178,14 +180,15 @@ void sEffect::LoadStartCrew() {
 }
 
 void sEffect::PlaceStartCrew() {
-  // The hill data's point sets 6 and 7 are the two spot lists.
   const sLevelData* level = game ? game->level : nullptr;
   const sVec3 start = game ? game->startPos : sVec3{0, 0, 0};
   if (!level) {
     sPlaceStartCrew(crew, nullptr, 0, nullptr, 0, start);
     return;
   }
-  sPlaceStartCrew(crew, level->Set6.Pos, level->Set6.Count, level->Set7.Pos, level->Set7.Count, start);
+  const sLevelPointSet &first = sCrewSpots(*level, 0), &second = sCrewSpots(*level, 1);
+  DressingDraws own(dressRandom);
+  sPlaceStartCrew(crew, first.Pos, first.Count, second.Pos, second.Count, start);
 }
 
 void sEffect::ReleaseStartCrew() { crew.ReleaseModels(); }
