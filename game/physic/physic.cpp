@@ -105,7 +105,9 @@ void sPHYSIC::Release() {
 void sPHYSIC::ResetJump() {
   CtrlOutput = CtrlIntegrator = 0.0f;
   Mouse = Joy = Keys = sPhysInput{};
+  // Every jump starts from rest: a jump skipped right after the landing would keep the landing speed.
   Velocity = {0, 0, 0};
+  Speed = 0.0f;
   FlightErrorSum = FlightOpenSum = FlightLeanSum = 0.0f;
   FlightTicks = 0;
   BalanceSum = 0.0f;

@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,87 +15,14 @@
 #include "base/_start.hpp"
 #include "compat/dinput/dinput.hpp"
 #include "tests/support/test_window.hpp"
-
-extern char** environ;
+#include "tests/support/xvfb.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Xvfb on a display number it picks itself (-displayfd); stopped with the object.
-class Xvfb {
- public:
-  bool Start() {
-    const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
-    const char* exe = nullptr;
-    for (const char* p : paths)
-      if (access(p, X_OK) == 0) exe = p;
-    if (!exe) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {exe, "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    int rc = posix_spawn(&pid_, exe, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      pid_ = 0;
-      close(fds[0]);
-      return false;
-    }
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
-
-// The few Xlib and XTEST calls the test needs, loaded at run time (no development headers needed).
-struct XTest {
-  void* x11 = nullptr;
-  void* xtst = nullptr;
-  void* (*OpenDisplay)(const char*) = nullptr;
-  int (*CloseDisplay)(void*) = nullptr;
-  unsigned char (*KeysymToKeycode)(void*, unsigned long) = nullptr;
-  int (*Flush)(void*) = nullptr;
-  int (*FakeKeyEvent)(void*, unsigned int, int, unsigned long) = nullptr;
-  int (*FakeMotionEvent)(void*, int, int, int, unsigned long) = nullptr;
-  int (*FakeRelativeMotionEvent)(void*, int, int, unsigned long) = nullptr;
-
-  bool Load() {
-    x11 = dlopen("libX11.so.6", RTLD_NOW);
-    xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!x11 || !xtst) return false;
-    OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(x11, "XOpenDisplay"));
-    CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(x11, "XCloseDisplay"));
-    KeysymToKeycode = reinterpret_cast<decltype(KeysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
-    Flush = reinterpret_cast<decltype(Flush)>(dlsym(x11, "XFlush"));
-    FakeKeyEvent = reinterpret_cast<decltype(FakeKeyEvent)>(dlsym(xtst, "XTestFakeKeyEvent"));
-    FakeMotionEvent = reinterpret_cast<decltype(FakeMotionEvent)>(dlsym(xtst, "XTestFakeMotionEvent"));
-    FakeRelativeMotionEvent =
-        reinterpret_cast<decltype(FakeRelativeMotionEvent)>(dlsym(xtst, "XTestFakeRelativeMotionEvent"));
-    return OpenDisplay && CloseDisplay && KeysymToKeycode && Flush && FakeKeyEvent && FakeMotionEvent &&
-           FakeRelativeMotionEvent;
-  }
-};
+using lark_test::Xvfb;
+using lark_test::XTest;
 
 using lark_test::PumpMessages;
 void Pump() { PumpMessages(); }

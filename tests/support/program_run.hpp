@@ -21,16 +21,21 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs the program in a folder of its own that holds the data set's files (as links), with a registry, user
-// folders and a temporary folder of its own, and ends it when it hangs (exit code 124 then).
-inline ProgramRun RunLarkfell(const ScratchDir& dir, const std::string& args, const std::string& env = "") {
-  const char* build = std::getenv("LARK_BUILD_DIR");
+// The data set's files as links in the folder, and its temporary folder "tmp".
+inline void LinkDataSet(const ScratchDir& dir) {
   for (const auto& e : std::filesystem::directory_iterator(DataSetDir())) {
     std::filesystem::path link = std::filesystem::path(dir.Path()) / e.path().filename();
     std::error_code ec;
     if (!std::filesystem::exists(link)) std::filesystem::create_symlink(std::filesystem::absolute(e.path()), link, ec);
   }
   std::filesystem::create_directories(dir.File("tmp"));
+}
+
+// Runs the program in a folder of its own that holds the data set's files (as links), with a registry, user
+// folders and a temporary folder of its own, and ends it when it hangs (exit code 124 then).
+inline ProgramRun RunLarkfell(const ScratchDir& dir, const std::string& args, const std::string& env = "") {
+  const char* build = std::getenv("LARK_BUILD_DIR");
+  LinkDataSet(dir);
   std::string cmd = "cd '" + dir.Path() + "' && LARK_REGISTRY='" + dir.File("registry.ini") + "' XDG_DATA_HOME='" +
                     dir.File("data") + "' TMPDIR='" + dir.File("tmp") + "' LARK_AUDIO_SINK=null " + env +
                     " timeout -k 5 240 '" + std::string(build ? build : ".") + "/larkfell' " + args + " 2>&1";

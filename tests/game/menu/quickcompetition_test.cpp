@@ -1,7 +1,7 @@
 // A quick competition from the menu's screen 13 to its results through the real session on the data set
 // (lark_test::DataSetDir): the 72 computer opponents of the set-up jump the qualification, the best 50 the
 // first pass and the best 30 the second (each jumping by himself), the continue button on the pass ends and the
-// results, and the session hands the results back to the menu.
+// results, and the session hands the results back to the menu; and the qualification skipped from the HUD.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +109,63 @@ TEST_F(QuickCompetition, SeventyTwoOpponentsQualifyJumpTwoPassesToTheResultsAndT
     if (i > 0) {
       EXPECT_GE(total(game->rankingList[i - 1]), total(game->rankingList[i])) << i;
     }
+  }
+  game->OnExit();
+}
+
+// The HUD's third skip button in the qualification: the rest of the pass is jumped without presentation. The
+// skipped jumps land where jumps in real time land (no speed carried over from the last landing into the next
+// in-run) and every starter gets his result before the pass ends.
+TEST_F(QuickCompetition, SkippingTheQualificationGivesEveryStarterADistanceLikeARealTimeJump) {
+  lark_test::LogCapture log;
+  sSetRandomSeed(31);
+  auto menu = std::make_unique<sMenu>(1);
+  sTheMain.flowRequest = FLOW_NONE;
+  (menu.get()->*sMenu::screenTable[13].enter)();
+  sCompetitionSetup& setup = menu->setup;
+  auto game = std::make_unique<sGame>();
+  game->OnInit(&setup);
+  ASSERT_NE(game->physic, nullptr);
+  const sF32 k = game->level->KPoint();
+
+  // Three jumpers in real time, then the third skip button for the rest of the qualification.
+  std::vector<sF32> realTime;
+  sInt frames = 0;
+  for (sInt t = 0; t < 3000000 && game->state != STATE_PASSEND; t += 10) {
+    sTheMain.padButtonsPrev = sTheMain.padButtons;
+    sTheMain.padButtons = game->state == STATE_INTRO && (t / 10) % 2 ? 1 : 0;
+    if (realTime.size() < 3) {
+      const sInt before = game->state;
+      game->physic->AdvanceState();
+      game->RunStateChange();
+      game->OnTick(t, 10);
+      if (before != STATE_LANDING && before != STATE_FALL &&
+          (game->state == STATE_LANDING || game->state == STATE_FALL))
+        realTime.push_back(game->currentJumper->Rounds[0].Distance);
+      continue;
+    }
+    if (!game->skipping) {
+      ASSERT_EQ(frames, 0) << "skipping ended before the pass did, in state " << game->state;
+      game->jumpsToSkip = game->skipTotal = 72.0f;
+      game->skipping = 1;
+    }
+    game->RunSkipMode();  // the frame's skip work; a frame runs one whole jump
+    frames++;
+  }
+  ASSERT_EQ(game->state, STATE_PASSEND);
+  ASSERT_EQ(realTime.size(), 3u);
+  EXPECT_GE(frames, 69);
+  EXPECT_EQ(game->skipping, 0);
+
+  sF32 lo = realTime[0], hi = realTime[0];
+  for (sF32 d : realTime) lo = std::min(lo, d), hi = std::max(hi, d);
+  for (sF32 d : realTime) EXPECT_GT(d, k * 0.5f);
+  for (sInt i = 0; i < 72; i++) {
+    const sJumper* j = setup.starters[i];
+    ASSERT_NE(j, nullptr);
+    const sF32 d = j->Rounds[0].Distance;
+    EXPECT_GE(d, std::min(lo, k * 0.6f)) << "starter " << i << " (real-time jumps " << lo << " .. " << hi << ")";
+    EXPECT_LE(d, std::max(hi, k * 1.3f)) << "starter " << i << " (real-time jumps " << lo << " .. " << hi << ")";
   }
   game->OnExit();
 }
