@@ -27,6 +27,7 @@ constexpr sF32 kPi = 3.14159265f;
 constexpr sU32 kRed = 0xFFFF0000u, kBlue = 0xFF0000CFu, kHeart = 0xAFFF0000u;
 constexpr sInt kBannerFont = 7;
 constexpr sInt kSettleSteps = 20;
+constexpr sU32 kBannerSeed = 0x6B8A2D31u;
 
 sInt Length(const sChar16* s) {
   sInt n = 0;
@@ -56,6 +57,10 @@ void sEffect::InitBanners() {
   if (!level || !game->banners || (opt && !(sOptDetail(*opt) > 0.1f))) return;
   const sInt count = level->CountObjects(0);
   sVERIFY(count <= sFX_BANNERS);
+  // The cloths draw their many random values from a state of their own (seeded from the shared one), so
+  // that putting banners up does not shift the session's later draws.
+  const sU32 shared = sGetRandomSeed();
+  sSetRandomSeed(shared ^ kBannerSeed);
   sInt at = 0;
   for (sInt i = 0; i < count; i++) {
     const sLevelKeyRecord* r = level->FindNextObject(0, at);
@@ -64,6 +69,7 @@ void sEffect::InitBanners() {
     rot.FromEuler(r->Vec.x + kPi, r->Vec.y, r->Vec.z);
     BuildBanner(r->Pos, rot);
   }
+  sSetRandomSeed(shared);
   bannerReshuffle = 1;
 }
 
