@@ -106,6 +106,9 @@ class sMain : public sApplication {
   sInt SetFlowState(sInt flow) { return flowRequest = flow; }
   sInt GetFlowState() const { return flowState; }
   void ChangeFlowState();
+  // The session's quit request (the in-game menu's leave entry): the competition is marked as left early and
+  // the menu flow is asked for; a quick jump of the "r" option ends the program instead.
+  void LeaveGame(sGame& game);
 
   // ---- command line and screen size ----
   void CardSwitchAtStart();

@@ -42,6 +42,7 @@ sBool sWriteScreenSize(sInt width, sInt height);
 sF32 sMipBiasForQuality(sInt quality);
 
 class sSaveData;
+struct sUserJumpers;
 struct sCUP;
 struct sLEAGUE;
 class sMenuElem;
@@ -349,6 +350,23 @@ class sMenu {
   void TextEntryBox(sChar16* text, sInt confirmScreen, sInt cancelScreen);
   void DrawCompetitionChoice(sInt* league, sF32 yOffset, sF32 y);
   void DrawHumanResults(sCUP* cup);
+  // The record list of the hill at a pick position (fatal outside the 41 positions) into the shared table; the
+  // two colours are not used.
+  void DrawHillRecordList(sRecordTable* const* tables, sInt position, sU32 colourA, sU32 colourB);
+  // The roster editor: the own jumpers (and in the fun modes the default humans) on the left, the roster on
+  // the right; adds, removes and shows jumpers (career: the career's rules for who may join).
+  void DrawJumperPanel(sUserJumpers& roster, sBool career);
+  // The career league's calendar for the days first-last: dates, hills, the cups holding each day, and a tick
+  // on calendarTicks for each later day.
+  void DrawLeagueCalendar(sInt firstDay, sInt lastDay);
+  sInt rosterCursor = 0;
+  sU8 rosterLeftActive = 1, rosterRightActive = 0;
+  sInt participantPick = 0;
+  sJumper* rosterDetailJumper = nullptr;  // shown by the jumper details screen
+  sInt rosterMessage[3] = {-1, -1, -1};   // the roster's open refusal: title and one or two texts
+  sInt calendarTicks[64] = {};
+  sU8 sharedPurse = 0;   // the career's jumpers share one purse (a nation career)
+  sInt careerNation = 1;  // the nation of a nation career
 
   // ---- jumper card, attribute pages, preparation ----
   void DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool namesFlag);
@@ -357,6 +375,20 @@ class sMenu {
   void DrawPhysiquePage(sJumper& jumper, sBudgetRecord& budget);
   void DrawStatisticsPage(sJumper& jumper, sBudgetRecord budget);
   void DrawSkillPage(sJumper& jumper, sInt* points, sInt mode, sInt cap);
+  // Nation and face of a jumper on card layout 2, both editable.
+  void DrawNationPage(sJumper& jumper, sBool namesFlag);
+  // The podium of a finished cup: the first three (teams by nation in a team cup), the best human's trophy.
+  void DrawTeamTable(sCUP* cup);
+  // The place of the best human jumper (team cups: the first team with one), -1 for none.
+  sInt BestHumanPlace(const sCUP& cup) const;
+  // Whether the jumper's face is won: its challenge is not negative and done (challenge 0 always is); without
+  // the preview's face table every face is.
+  sBool FaceAvailable(const sJumper& jumper) const;
+  // The scene's trophies, turning: the blank one, or the cup's own in the material of trophyPlace.
+  void DrawBlankTrophy(sF32 x, sF32 y, sF32 z);
+  void DrawTrophyModel(sF32 x, sF32 y, sF32 z, sInt cupId, sBool blank);
+  sInt trophyPlace = 0;
+  sInt nationPageSpin[2] = {};  // the nation page's face and nation while its spinners move them
   void DrawPreparation(sJumper& jumper, sF32 c0, sF32 c1, sF32 c2, sF32 c3, sF32 c4, sF32 c5, sInt* waxGroup,
                        sU8 career);
   // A slider's value that lives on between frames (the toolkit's registry keeps pointers to slider values),

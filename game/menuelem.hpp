@@ -68,6 +68,16 @@ struct sSmoothValue {
 // Observer of every menu sample the toolkit plays (tests record them); null plays nothing extra.
 using sMenuSampleObserver = void (*)(sInt id);
 extern sMenuSampleObserver sMenuElemSampleObserver;
+// Observer of the toolkit's texts and sprites (tests record what a drawer shows): a text (sprite -1) at its
+// anchor, or a sprite's rectangle, in screen units; null observes nothing.
+struct sMenuDrawn {
+  sInt sprite;
+  const sChar16* text;
+  sF32 x0, y0, x1, y1;
+  sU32 colour;
+};
+using sMenuDrawObserver = void (*)(const sMenuDrawn& drawn);
+extern sMenuDrawObserver sMenuElemDrawObserver;
 
 // The two 40-character tables of the character wheel.
 extern const sChar16 sWheelUpper[40];
@@ -82,7 +92,14 @@ sInt sMenuSpriteLayer(sInt id);
 // shared on-screen table (drawn with an alpha) and the quiz stage scene.
 void sMenuQuizMusicStep();
 void sMenuDrawSharedTable(sF32 alpha);
+class sTable;
+// The shared table the screens fill (made on first use) and its release with the menu.
+sTable* sMenuSharedTable();
+void sMenuReleaseSharedTable();
 void sMenuDrawStage(sMenuElem* elem);
+// A chain of the menu scene in the preview's space and draw band (so the preview's clipping holds it), turned
+// by an angle about the vertical axis at a position.
+void sMenuDrawTurningChain(sPartTable* scene, sPart* chain, sF32 angle, sF32 x, sF32 y, sF32 z, sU32 light);
 
 class sMenuElem {
  public:

@@ -112,6 +112,8 @@ class sRecordEntryReal : public sRecordEntry {
   sBool Load(sStream& s) override;
   sBool Save(sStream& s) const override;
   sInt Compare(const sRecordEntry* other, sInt key) const override;  // key 0 points, 1 distance
+  // Name, points and distance.
+  void Print(sTable* table, sInt row) const override;
   sInt ColumnCount() const override { return 3; }
   sInt Size() const override { return 100; }
   void Reset() override;
@@ -129,6 +131,8 @@ class sRecordEntryInt : public sRecordEntry {
   sBool Load(sStream& s) override;
   sBool Save(sStream& s) const override;
   sInt Compare(const sRecordEntry* other, sInt key) const override;
+  // Name, first and second value.
+  void Print(sTable* table, sInt row) const override;
   sInt ColumnCount() const override { return 3; }
   sInt Size() const override { return 88; }
   void Reset() override;
@@ -162,6 +166,11 @@ class sRecordTable : public sObject {
   // Default records: names of the first 20 jumpers, points 120 - 10 i, distances K - 10 i with the hill's
   // K point from the hill information table.
   void FillDefaults(const sJumper* jumpers, sInt hill);
+  // The entries into an on-screen table over (x0, y0)-(x1, y1) under the title, with a header row when any
+  // header text is given; fontSelect 2 takes the larger fonts. The caller draws the frame.
+  void DrawList(sTable* table, sF32 x0, sF32 y0, sF32 x1, sF32 y1, const sChar16* title, sInt unusedA,
+                sInt unusedB, sInt fontSelect, const sChar16* header0, const sChar16* header1,
+                const sChar16* header2) const;
 
   sRecordEntry* Entries[EntryMax] = {};
   sRecordEntryReal* SpareReal = nullptr;

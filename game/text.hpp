@@ -33,7 +33,11 @@ constexpr sInt sTextIdsUsed[] = {
     // the career training jump
     43, 44, 272, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522,
     // competition choice, human results, statistics page
-    365, 367, 369, 378, 379, 380, 413, 414, 415, 416, 417, 699, 700, 701, 702};
+    365, 367, 369, 378, 379, 380, 413, 414, 415, 416, 417, 699, 700, 701, 702,
+    // record lists, roster, league calendar, nation page, podium
+    88, 89, 109, 110, 111, 136, 155, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 305, 306, 307, 368,
+    381, 382, 383, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394, 395, 556, 559, 560, 720, 746, 747, 1569,
+    1570, 1571};
 
 // Tables A and B and the current one; entry n is the text with id n. Entries that got no text hold an empty
 // text, so callers may read any entry of a loaded table.

@@ -3,6 +3,7 @@
 // career hub swaps.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/_bitmap.hpp"
@@ -64,6 +65,19 @@ struct Shape {
       float p0[3] = {r0 * std::cos(a0), y, r0 * std::sin(a0)}, p1[3] = {r1 * std::cos(a0), y, r1 * std::sin(a0)};
       float p2[3] = {r1 * std::cos(a1), y, r1 * std::sin(a1)}, p3[3] = {r0 * std::cos(a1), y, r0 * std::sin(a1)};
       Quad(p0, p3, p2, p1, colour);
+    }
+  }
+  // A surface of revolution about the vertical axis through a profile of (radius, height) points, facing out.
+  void Lathe(const std::vector<std::pair<float, float>>& profile, int segments, sU32 colour) {
+    for (size_t k = 0; k + 1 < profile.size(); k++) {
+      const float r0 = profile[k].first, y0 = profile[k].second;
+      const float r1 = profile[k + 1].first, y1 = profile[k + 1].second;
+      for (int i = 0; i < segments; i++) {
+        float a0 = 2 * kPi * float(i) / float(segments), a1 = 2 * kPi * float(i + 1) / float(segments);
+        float p0[3] = {r0 * std::cos(a0), y0, r0 * std::sin(a0)}, p1[3] = {r0 * std::cos(a1), y0, r0 * std::sin(a1)};
+        float p2[3] = {r1 * std::cos(a1), y1, r1 * std::sin(a1)}, p3[3] = {r1 * std::cos(a0), y1, r1 * std::sin(a0)};
+        Quad(p0, p3, p2, p1, colour);
+      }
     }
   }
   // A wall on the circle of radius r from angle a0 to a1, between the heights y0 and y1, facing inwards.
@@ -164,8 +178,9 @@ void Stage(std::vector<PartSpec>& parts) {
   parts.push_back({45314, lights, ColourMaterial(false)});
 }
 
-// The career scene: every group holds a plinth and picture boards on anchor materials 2000-2003; 0xB101 a
-// floor, 0xB104 the three pictures (2001-2003) the hub puts on a group's boards.
+// The career scene: every group holds a plinth and picture boards on anchor materials 2000-2003; 0xB101 the
+// blank trophy (a plain cup about 13.5 units high standing on its origin), 0xB104 the three pictures (2001-2003) the
+// hub puts on a group's boards.
 void CareerGroups(std::vector<PartSpec>& parts) {
   const sU32 groups[15] = {0xB001, 0xB002, 0xB003, 0xB004, 0xB011, 0xB012, 0xB013, 0xB014,
                            0xB021, 0xB022, 0xB023, 0xB024, 0xB025, 0xB026, 0xB027};
@@ -185,9 +200,14 @@ void CareerGroups(std::vector<PartSpec>& parts) {
       parts.push_back({groups[g], board, PictureMaterial(id, hues[id - 2000], g)});
     }
   }
-  Shape floor;
-  floor.Ring(-1.0f, 0.0f, 18.0f, 32, Rgb(0x1E3F73));
-  parts.push_back({0xB101, floor, ColourMaterial(false)});
+  Shape trophy;
+  std::vector<std::pair<float, float>> cup = {{0.0f, -10.0f}, {6.0f, -10.0f}, {6.0f, -8.6f}, {4.6f, -8.0f},
+                                              {1.3f, -7.0f},  {1.0f, -3.2f},  {2.2f, -1.6f}, {5.6f, 0.8f},
+                                              {7.0f, 4.6f},   {7.5f, 8.8f},   {6.9f, 9.3f},  {6.2f, 8.4f},
+                                              {0.0f, 7.6f}};
+  for (auto& [r, y] : cup) r *= 0.65f, y = y * 0.7f + 5.0f;  // about 13.5 units high, its foot just below the origin
+  trophy.Lathe(cup, 32, Rgb(0xA9B0BB));
+  parts.push_back({0xB101, trophy, ColourMaterial(false)});
   for (sU32 id = 2001; id <= 2003; id++) {
     Shape swatch;
     float x = 16.0f + 1.6f * float(id - 2001);

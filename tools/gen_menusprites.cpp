@@ -298,6 +298,20 @@ sBitmap* Badge(Rgb colour, Glyph g) {
   });
 }
 
+// A tick box of a list row (16 x 16): a light rounded square, ticked with a green check; pressed a shade
+// lighter.
+sBitmap* TickBox(bool ticked, bool pressed) {
+  return Paint(16, 16, [=](float x, float y) {
+    float d = RoundBox(x, y, 16, 16, 1, 3);
+    Rgb face = Mix(Hex(0xE8EEF6), Hex(0xC9D3E0), Clamp01((y - 2.0f) / 13.0f));
+    if (pressed) face = Mix(face, kWhite, 0.5f);
+    Argb out = Col(Cover(d), face);
+    out = Over(out, Col(Cover(std::fabs(d + 0.7f) - 0.6f) * 0.9f, kNavy));
+    if (ticked) out = Over(out, Col(Cover(GlyphDist(Glyph::Check, x, y, 16) - 0.3f), kGreen));
+    return out;
+  });
+}
+
 sBitmap* Stage(bool side) {
   return Paint(128, 128, [=](float x, float y) {
     float u = x / 128.0f, v = y / 128.0f;
@@ -528,15 +542,15 @@ Bytes MakeMenuSprites(const std::vector<HillSpec>& hills) {
   s[331] = Capsule(64, 16, true);
   s[332] = Knob();
   s[333] = SoftLine();
-  // Buttons: back, forward, third, fourth, each with its pressed image.
+  // Buttons: back, forward, third, fourth, the roster's show, add, remove and show, each with its pressed image.
   const struct {
     int id;
     Rgb colour;
     Glyph glyph;
   } round[] = {{369, kRed, Glyph::Left}, {371, kGreen, Glyph::Right}, {373, kSky, Glyph::Dot},
                {375, kAmber, Glyph::Check}, {381, kGreen, Glyph::Check}, {383, kRed, Glyph::Cross},
-               {385, kSky, Glyph::Dot}, {403, kAmber, Glyph::Square}, {405, kAmber, Glyph::Square},
-               {407, kSky, Glyph::Plus}, {409, kSky, Glyph::Plus}};
+               {385, kSky, Glyph::Dot}, {403, kSky, Glyph::Dot}, {405, kGreen, Glyph::Right},
+               {407, kRed, Glyph::Left}, {409, kSky, Glyph::Dot}};
   for (const auto& b : round) {
     s[b.id] = RoundButton(b.colour, b.glyph, false);
     s[b.id + 1] = RoundButton(b.colour, b.glyph, true);
@@ -556,6 +570,13 @@ Bytes MakeMenuSprites(const std::vector<HillSpec>& hills) {
   s[427] = FocusMarker(false, false);
   s[428] = FocusMarker(true, false);
   s[431] = FocusMarker(false, true);
+  // The list cursor's frame on its first and last row.
+  s[429] = FocusMarker(false, false);
+  s[430] = FocusMarker(false, false);
+  for (int i = 0; i < 2; i++) {
+    s[387 + i] = TickBox(false, i == 1);
+    s[389 + i] = TickBox(true, i == 1);
+  }
   s[396] = Stage(true);
   s[397] = Stage(false);
   s[434] = Badge(kAmber, Glyph::Star);

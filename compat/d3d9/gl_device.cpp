@@ -19,6 +19,7 @@
 #include "compat/d3d9/gl_ffp.hpp"
 #include "compat/d3d9/gl_mojo.hpp"
 #include "compat/d3d9/resources.hpp"
+#include "compat/win32/clock.hpp"
 #include "compat/win32/window.hpp"
 
 namespace lark_d3d9 {
@@ -1020,6 +1021,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND, const void
   SDL_GL_SwapWindow(ctx_->window);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
   renderStatesDirty_ = true;
+  lark_win32::FrameClockPresented();
   return D3D_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -12,7 +13,20 @@ DWORD RealClock() {
   return DWORD(uint64_t(duration_cast<milliseconds>(steady_clock::now() - start).count()));
 }
 
-std::atomic<lark_win32::ClockFn> gClock{RealClock};
+// LARK_FRAME_CLOCK=MS: the clock stands still between frames and moves MS ms with each presented frame.
+DWORD FrameStep() {
+  static const DWORD step = [] {
+    const char* v = std::getenv("LARK_FRAME_CLOCK");
+    long ms = v ? std::strtol(v, nullptr, 10) : 0;
+    return DWORD(ms > 0 && ms <= 1000 ? ms : 0);
+  }();
+  return step;
+}
+
+std::atomic<DWORD> gFrameTime{0};
+DWORD DefaultClock() { return FrameStep() ? gFrameTime.load() : RealClock(); }
+
+std::atomic<lark_win32::ClockFn> gClock{DefaultClock};
 std::atomic<int> gPeriodDepth{0};
 
 }  // namespace
@@ -31,6 +45,10 @@ UINT timeEndPeriod(UINT) {
 
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-lark_win32::ClockFn lark_win32::SetClock(lark_win32::ClockFn clock) { return gClock.exchange(clock ? clock : RealClock); }
+lark_win32::ClockFn lark_win32::SetClock(lark_win32::ClockFn clock) { return gClock.exchange(clock ? clock : DefaultClock); }
+
+void lark_win32::FrameClockPresented() {
+  if (FrameStep()) gFrameTime += FrameStep();
+}
 
 int lark_win32::TimePeriodDepth() { return gPeriodDepth.load(); }

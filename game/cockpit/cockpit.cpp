@@ -334,17 +334,20 @@ void sCockpit::OnTick(sInt, sInt dt) {
 }
 
 void sCockpit::OnKey(sU32 code) {
-  if (!(code & kRepeat)) {
-    const sU8 value = (code & kRelease) ? 0 : 1;
-    switch (code & ~kRelease) {
-      case kKeyUp: keyUp = value; break;
-      case kKeyDown: keyDown = value; break;
-      case kKeyLeft: keyLeft = value; break;
-      case kKeyRight: keyRight = value; break;
-      case kKeyEnter: keyEnter = value; break;
-      case kKeyF1: keyF1 = value; break;
-      case kKeyF2: keyF2 = value; break;
-      case kKeyF3: keyF3 = value; break;
+  // A flag tells the key was pressed since the last frame: a key tapped between two frames still counts, so
+  // a release clears only F3's.
+  if (code == (kKeyF3 | kRelease)) {
+    keyF3 = 0;
+  } else if (!(code & (kRepeat | kRelease))) {
+    switch (code) {
+      case kKeyUp: keyUp = 1; break;
+      case kKeyDown: keyDown = 1; break;
+      case kKeyLeft: keyLeft = 1; break;
+      case kKeyRight: keyRight = 1; break;
+      case kKeyEnter: keyEnter = 1; break;
+      case kKeyF1: keyF1 = 1; break;
+      case kKeyF2: keyF2 = 1; break;
+      case kKeyF3: keyF3 = 1; break;
       default: break;
     }
   }

@@ -259,6 +259,7 @@ void sGame::OnInit(sCompetitionSetup* s) {
 
   paused = 0;
   menu2Request = 0;
+  quitRequest = 0;
   level = new sLevelData;
   sLog("Starting ramp: %s\n", s->hillName);
   sLog("RampLoadName: %s\n", s->hillName);

@@ -43,6 +43,7 @@ void sGame::OnTick(sInt time, sInt step) {
       OpenInGameMenu(*this);
     }
   }
+  if (quitRequest) sTheMain.LeaveGame(*this);
   helicopterTime += step;
   if (helicopterTime >= sHELICOPTER_TIME) helicopterActive = 0;
   if (pathSlot >= 2 && pathSlot < sPATH_SLOTS) AdvancePaths(pathSlots[pathSlot], step);

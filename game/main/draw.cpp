@@ -7,6 +7,7 @@
 #include "base/sprite/sprite.hpp"
 #include "game/game.hpp"
 #include "game/main.hpp"
+#include "game/menuelem.hpp"
 #include "game/texpuzzle.hpp"
 #include "game/main/parts.hpp"
 #include "game/text.hpp"
@@ -57,8 +58,8 @@ void sMainEndFrameBatches() {
 }
 
 void sMainLoadTableSprites() { sTheMain.tableSprites = LoadSpriteSet("gfx/menu/tablesprite_pch.fin"); }
-// The shared on-screen table joins with the tables; only its sprite set is held here.
-void sMainReleaseTables() {}
+// The shared on-screen table (the menu makes it on first use from the table sprites held here).
+void sMainReleaseTables() { sMenuReleaseSharedTable(); }
 
 void sMainScaleFont4() {
   if (sTheMain.fonts[3]) sTheMain.fonts[3]->SetScaleXY(viewAspect.scale, 1.0f);

@@ -90,6 +90,19 @@ void sMain::ChangeFlowState() {
   }
 }
 
+void sMain::LeaveGame(sGame& g) {
+  g.quitRequest = 0;
+  if (g.setup) g.setup->brokenOff = 1;
+  if (quickJump) {
+    sLogFile("Game left: quick jump ends\n");
+    SetFlowState(FLOW_NONE);
+    sQuit();
+    return;
+  }
+  sLogFile("Game left: back to the menu\n");
+  SetFlowState(FLOW_MENU);
+}
+
 void sMain::OnTick(sInt time, sInt step) {
   sU32 now = sGetTime();
   sU32 elapsed = now - lastStepTime;

@@ -143,7 +143,12 @@ void sMain::OnInit() {
   sMainStartNetwork();
   texPuzzle = new sTexPuzzle;
   texPuzzle->LoadCoordinates();
-  menu = new sMenu(screenMode);
+  // The menu's screen mode indexes its own table of four sizes, not the adapter's list: the size chosen here
+  // (800 x 600 when the table lacks it), so that entering the menu keeps the window's size.
+  sInt menuMode = 1;
+  for (sInt i = 0; i < sSCREEN_MODE_COUNT; i++)
+    if (sScreenModes[i][0] == screenWidth && sScreenModes[i][1] == screenHeight) menuMode = i;
+  menu = new sMenu(menuMode);
   if (!menuFlow) menuFlow = sMainMenuFlow();
   CalcViewAspect(sMainAspectMode());
   sMainScaleFont4();

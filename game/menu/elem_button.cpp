@@ -111,6 +111,7 @@ void sMenuElem::ButtonCore(sInt id, sInt value, sInt* target, sF32 x0, sF32 y0, 
       }
     }
   }
+  if (draw && sprites && sMenuElemDrawObserver) sMenuElemDrawObserver({image, nullptr, x0, y0, x1, y1, sMENU_WHITE});
   if (draw && sprites)
     sprites->AddSprite(image, x0, y0, x1, y1, FadeColour(disabled ? 0x80FFFFFF : sMENU_WHITE, 1), 0.95f, 0, 0, 1, 1,
                        0, 0, 1, 1);
@@ -244,6 +245,7 @@ void sMenuElem::DrawText(const sChar16* text, sF32 x, sF32 y, sInt fontKind, sIn
   if (!f) return;
   if (!noFade) colour = FadeColour(colour, 1), shadow = FadeColour(shadow, 1);
   sF32 tx = textCursorX, ty = textCursorY;
+  if (text && text[0] && sMenuElemDrawObserver) sMenuElemDrawObserver({-1, text, tx, ty, tx, ty, colour});
   if (text && text[0]) {
     if (align == 2)
       tx -= f->GetTextWidth(text) / 2.0f;

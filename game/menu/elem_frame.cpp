@@ -15,6 +15,7 @@
 #include "game/menuelem.hpp"
 
 sMenuSampleObserver sMenuElemSampleObserver = nullptr;
+sMenuDrawObserver sMenuElemDrawObserver = nullptr;
 
 const sChar16 sWheelUpper[40] = {u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J', u'K', u'L', u'M', u'N',
                                  u'O', u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'W', u'X', u'Y', u'Z', 196, 214,
@@ -318,6 +319,7 @@ void sMenuElem::DrawSprite(sInt id, sF32 x0, sF32 y0, sF32 x1, sF32 y1, sU32 col
     if (y1 == -1.0f) y1 = y0 + h;
   }
   ToScreen(x0, x1);
+  if (sMenuElemDrawObserver) sMenuElemDrawObserver({id, nullptr, x0, y0, x1, y1, colour});
   sprites->AddSprite(id, x0, y0, x1, y1, colour, z, u0, v0, u1, v1, s0, t0, s1, t1);
 }
 

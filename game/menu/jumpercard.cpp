@@ -1,6 +1,11 @@
-// The drawers that show one jumper: the jumper card in its six layouts, the jumper picker and the two budgeted
-// attribute pages.
+// The drawers that show one jumper: the jumper card in its six layouts, the jumper picker, the two budgeted
+// attribute pages, the nation and face page, and the podium table of a finished cup.
+#include "base/_clock.hpp"
+#include "base/_effect.hpp"
+#include "base/render/material.hpp"
+#include "game/ligasys.hpp"
 #include "game/loadsave.hpp"
+#include "game/skijumper/look.hpp"
 #include "game/menu.hpp"
 #include "game/menu/panels.hpp"
 #include "game/menuelem.hpp"
@@ -20,21 +25,57 @@ struct CardLayout {
 const CardLayout kCards[6] = {
     {{330, 108, 752, 562}, {330, 108, 752, 554}, {47, -60.5f, -200, 1.0f, 0.1f}, 0, -1, {0, 1, 1, 1, 1}},
     {{551, 108, 752, 355}, {551, 108, 752, 353}, {31, -70, -100, 1.0f, 0.42f}, 0, 0, {0, 1, 1, 1, 1}},
-    {{330, 108, 752, 393}, {330, 108, 752, 391}, {4.5f, -80.5f, -43, 1.0f, 0.31f}, -0.005f, 2, {0, 1, 0, 1, 0}},
+    {{330, 108, 752, 393}, {330, 108, 752, 391}, {11.0f, -72.0f, -85, 1.0f, 0.31f}, -0.005f, 2, {0, 1, 0, 1, 0}},
     {{330, 108, 752, 393}, {331, 108, 652, 391}, {0.3f, -9.7f, -5.8f, 0.12f, 0.11f}, -0.005f, 2, {0, 1, 1, 1, 1}},
     {{330, 108, 494, 492}, {330, 108, 494, 490}, {0.9f, -11.6f, -32.2f, 0.19f, 0.12f}, 0, -1, {0, 1, 1, 1, 1}},
-    {{330, 108, 752, 393}, {330, 108, 642, 391}, {2, -78, -52, 1.0f, 0.05f}, 0, 2, {0, 1, 0, 1, 0}},
+    {{330, 108, 752, 393}, {330, 108, 642, 391}, {6.0f, -57.0f, -85, 1.0f, 0.05f}, 0, 2, {0, 1, 0, 1, 0}},
 };
 
-sInt FlagSprite(sInt nation, sInt phase) { return 16 * nation - 3 + phase; }
-
 }  // namespace
+
+sBool sMenu::FaceAvailable(const sJumper& jumper) const {
+  const sSkiJumper* look = elem ? elem->previewModel : nullptr;
+  if (!look || !look->Items[sSHOP_FACE]) return true;  // no face table to ask
+  const sInt face = jumper.GetInt(ATTR_FACE);
+  if (face < 0 || face >= look->ItemCount[sSHOP_FACE]) return false;
+  const sInt challenge = look->Items[sSHOP_FACE][face].Challenge;
+  if (challenge < 0 || challenge >= sSAVE_CHALLENGES) return false;
+  return challenge == 0 || (saveData && saveData->challenges[challenge] != 0);
+}
+
+void sMenu::DrawBlankTrophy(sF32 x, sF32 y, sF32 z) {
+  sMenuDrawTurningChain(scene, sceneChains[15], sF32(sGetTime()) * 0.001f, x, y, z, 0x80000003u);
+}
+
+void sMenu::DrawTrophyModel(sF32 x, sF32 y, sF32 z, sInt cupId, sBool blank) {
+  if (!scene) return;
+  if (blank) {
+    DrawBlankTrophy(15.0f, -9.0f, -88.0f);
+    return;
+  }
+  if (cupId < 0 || cupId >= sMENU_SCENE_GROUPS) return;
+  sPart* chain = sceneChains[cupId];
+  if (sceneShown[0] != cupId || sceneShown[1] != trophyPlace) {
+    const sInt place = trophyPlace >= 0 && trophyPlace < 3 ? trophyPlace : 0;
+    GSMultiMtrl* swap = sceneSwapMaterials[place];
+    for (sPart* p = chain; p && swap; p = p->Next)
+      if (p->Material && p->Material->WordA >= 2000 && p->Material->WordA <= 2003)
+        p->Material->SetTexture(0, swap->Tex[0]);
+    sceneShown[0] = cupId, sceneShown[1] = trophyPlace;
+  }
+  sMenuDrawTurningChain(scene, chain, sF32(sGetTime()) * 0.001f, x, y, z, 0x80000003u);
+}
 
 void sMenu::DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool namesFlag) {
   if (layout < 0 || layout > 5 || !jumper || !elem) return;
   sMenuElem& e = *elem;
   const CardLayout& L = kCards[layout];
   e.DrawBox(L.box[0], L.box[1], L.box[2], L.box[3]);
+  // The nation page's card of a face not yet won: the turning blank trophy instead of the jumper.
+  if (layout == 2 && !FaceAvailable(*jumper)) {
+    if (scene && screenSubState == 0) DrawBlankTrophy(14.0f, -2.0f, -88.0f);
+    return;
+  }
   e.ClipPreviewRect(L.preview[0], L.preview[1], L.preview[2], L.preview[3]);
   sPreviewPlacement place;
   place.SetDefault();
@@ -51,9 +92,9 @@ void sMenu::DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool n
   auto flag = [&](sF32 x0, sF32 y0, sF32 x1, sF32 y1, sBool faded) {
     if (e.fading || nation < 1 || nation > 17) return;
     sF32 w = 64.0f, h = 64.0f;
-    e.SpriteSize(FlagSprite(nation, cyclePhase), &w, &h);
+    e.SpriteSize(sMenuFlagSprite(nation, cyclePhase), &w, &h);
     const sF32 cx = (x0 + x1) / 2.0f, cy = (y0 + y1) / 2.0f;
-    e.DrawSprite(FlagSprite(nation, cyclePhase), cx - w / 2.0f, cy - h / 2.0f, cx + w / 2.0f, cy + h / 2.0f,
+    e.DrawSprite(sMenuFlagSprite(nation, cyclePhase), cx - w / 2.0f, cy - h / 2.0f, cx + w / 2.0f, cy + h / 2.0f,
                  faded ? e.FadeColour(white, 1) : white, 0.95f);
   };
   switch (layout) {
@@ -104,9 +145,9 @@ void sMenu::DrawJumperCard(sJumper* jumper, sInt layout, sBool cardFlag, sBool n
         e.DrawText(nationName, 641, 218, 1, 2, white, shadow);
       }
       sF32 w = 64.0f, h = 64.0f;
-      e.SpriteSize(FlagSprite(nation, cyclePhase), &w, &h);
+      e.SpriteSize(sMenuFlagSprite(nation, cyclePhase), &w, &h);
       if (!e.fading && nation >= 1 && nation <= 17)
-        e.DrawSprite(FlagSprite(nation, cyclePhase), 577, 258, 577 + w, 258 + h, white, 0.95f);
+        e.DrawSprite(sMenuFlagSprite(nation, cyclePhase), 577, 258, 577 + w, 258 + h, white, 0.95f);
       break;
     }
     default:
@@ -211,5 +252,89 @@ void sMenu::DrawStatisticsPage(sJumper& j, sBudgetRecord record) {
     e.DrawText(sGetText(700 + i), 469, 495.0f + 20.0f * sF32(i), 1, 0);
     sSPrintFW(text, 64, u"%d", values[i]);
     e.DrawText(text, 479, 495.0f + 20.0f * sF32(i), 1, 1);
+  }
+}
+
+void sMenu::DrawNationPage(sJumper& j, sBool namesFlag) {
+  sMenuElem& e = *elem;
+  sInt k = j.GetInt(ATTR_NATION) - 1;
+  if (k < 0 || k >= 17) k = 0;
+  DrawJumperCard(&j, 2, false, namesFlag);
+  // The face, and the variant of the faces from 10 on.
+  sSkiJumper* look = e.previewModel;
+  const sInt faces = look ? look->ItemCount[sSHOP_FACE] : 0;
+  // The spinners work on menu members: the toolkit's registry keeps their pointers for a cancel.
+  sInt& face = nationPageSpin[0];
+  sInt& nation = nationPageSpin[1];
+  face = j.GetInt(ATTR_FACE);
+  nation = k;
+  e.IntSpinner(596, 343, faces, &face, 2);
+  if (faces > 0 && (face < 0 || face >= faces)) face = 0;
+  j.SetInt(ATTR_FACE, face);
+  e.DrawText(sGetText(746), 573, 318, 1, 1);
+  if (face >= 10 && face < faces && look->Items[sSHOP_FACE]) {
+    sInt& variant = look->Items[sSHOP_FACE][face].PartOffset;
+    e.IntSpinner(596, 253, 4, &variant, 2);
+    if (variant < 0 || variant > 3) variant = 0;
+    e.DrawText(sGetText(747), 573, 228, 1, 1);
+  }
+  // The nation.
+  e.DrawBox(330, 413, 752, 562);
+  sSPrintFW(textBuffer, 640, u"%s: %s", sGetText(sTXT_NATION), sGetText(sTXT_NATION + 1 + k));
+  e.DrawText(textBuffer, 330, 415, 2, 1);
+  e.IntSpinner(596, 413, 17, &nation, 2);
+  k = nation >= 0 && nation < 17 ? nation : 0;
+  if (!e.fading) e.DrawSprite(sMenuFlagSprite(k + 1, cyclePhase), 487, 467, -1, -1, sMENU_WHITE, 0.95f);
+  if (!sNationFieldsTeam(k + 1)) e.DrawText(sGetText(720), 535, 536, 2, 2, 0xFFCC3333);
+  j.SetInt(ATTR_NATION, k + 1);
+}
+
+sInt sMenu::BestHumanPlace(const sCUP& cup) const {
+  const sBool network = setup.type == SETUP_NETWORK;
+  auto counts = [&](const sRatingEntry* r) {
+    return r && r->jumper && r->jumper->GetByte(ATTR_CAREER) && (!network || !r->jumper->GetByte(ATTR_DONE));
+  };
+  if (cup.kind == sCUP_TEAM) {
+    for (sInt t = 0; t < sTEAM_COUNT; t++)
+      for (const sRatingEntry* m : sTeamStandings[t].members)
+        if (counts(m)) return t;
+    return -1;
+  }
+  for (sInt i = 0; i < sCUP_STARTERS; i++)
+    if (counts(cup.entries[i])) return i;
+  return -1;
+}
+
+void sMenu::DrawTeamTable(sCUP* cup) {
+  sMenuElem& e = *elem;
+  e.DrawTitle(sGetText(367));
+  e.DrawBox(330, 108, 752, 562);
+  if (!cup) return;
+  const sInt place = BestHumanPlace(*cup);
+  if (scene && place >= 0 && place < 3) {
+    trophyPlace = place;
+    DrawTrophyModel(15.0f, -21.0f, -88.0f, cup->id, false);
+  }
+  e.DrawText(sGetText(368), 357, 116, 2, 1);
+  e.DrawText(u"", -1, -1, 1, 1);
+  sChar16 name[96];
+  for (sInt i = 0; i < 3; i++) {
+    const sJumper* shown = nullptr;
+    if (cup->kind == sCUP_TEAM) {
+      const sRatingEntry* fourth = sTeamStandings[i].members[sTEAM_MEMBERS - 1];
+      shown = fourth ? fourth->jumper : nullptr;
+      const sInt nation = shown ? shown->GetInt(ATTR_NATION) : 0;
+      sSPrintFW(textBuffer, 640, u"%d: %s", i + 1, sGetText(sTXT_NATION + (nation >= 0 && nation <= 17 ? nation : 0)));
+    } else {
+      const sRatingEntry* r = cup->entries[i];
+      shown = r ? r->jumper : nullptr;
+      if (shown)
+        sMenuShortName(name, 96, *shown, &e, 1, 180.0f);
+      else
+        name[0] = 0;
+      sSPrintFW(textBuffer, 640, u"%d: %s", i + 1, name);
+    }
+    const sBool human = shown && shown->GetByte(ATTR_CAREER);
+    e.DrawText(textBuffer, -1, -1, 1, 1, human ? 0xAF333A55 : sMENU_WHITE);
   }
 }

@@ -247,6 +247,7 @@ void sMenu::OnExit() {
     delete elem;
     elem = nullptr;
   }
+  sMenuReleaseSharedTable();
   if (quiz) {
     quiz->Free();
     delete quiz;

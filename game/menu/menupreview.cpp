@@ -315,6 +315,16 @@ void sMenuElem::DrawPreview() {
   }
 }
 
+void sMenuDrawTurningChain(sPartTable* scene, sPart* chain, sF32 angle, sF32 x, sF32 y, sF32 z, sU32 light) {
+  if (!scene || !chain) return;
+  const sF32 v[7] = {x, y, z, 1.0f, angle, 0.0f, 0.0f};
+  sView view;
+  MainView(view, SceneMatrix(v, 1.0f));
+  sInt first = sDL.Count;
+  scene->DrawChain(&view, chain, light);
+  for (sInt i = first; i < sDL.Count; i++) sDL.Records[i].Priority = kPreviewPriority;
+}
+
 void sMenuDrawStage(sMenuElem* elem) {
   if (!elem || !elem->sceneObjects || !elem->stageObject) return;
   // The stage camera moves the stage before the main camera: the stage stands at the camera's position,

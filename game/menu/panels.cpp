@@ -263,3 +263,15 @@ void sMenu::DrawHumanResults(sCUP* cup) {
     e.DrawText(line, -1, -1, 1, 1);
   }
 }
+
+void sMenu::DrawHillRecordList(sRecordTable* const* tables, sInt position, sU32, sU32) {
+  sVERIFY(position >= 0 && position < sSINGLE_HILLS);
+  const sInt hill = sHillOrder[position];
+  sVERIFY(hill >= 1 && hill <= sHILL_COUNT);
+  const sRecordTable* list = tables ? tables[hill - 1] : nullptr;
+  if (!list) return;
+  sF32 x0 = 330.0f, x1 = 752.0f;
+  elem->ToScreen(x0, x1);
+  list->DrawList(sMenuSharedTable(), x0, 358.0f, x1, 562.0f, hillInfo[hill - 1].name, 0, 0, -1, sGetText(1569),
+                 sGetText(1570), sGetText(1571));
+}

@@ -1,6 +1,7 @@
 // Record tables and their two entry kinds: sorted insert, stream blocks, default records.
 #include "base/_util.hpp"
 #include "game/loadsave/savestream.hpp"
+#include "game/main.hpp"
 #include "game/menu.hpp"
 #include "game/table.hpp"
 
@@ -224,4 +225,52 @@ void sRecordTable::FillDefaults(const sJumper* jumpers, sInt hill) {
     e->Result.Total = 120.0f - 10.0f * sF32(i);
     e->Result.Distance = kPoint - 10.0f * sF32(i);
   }
+}
+
+// ---- drawing ----
+
+namespace {
+
+constexpr sU32 kCellWhite = 0xFFFFFFFFu;
+constexpr sU32 kCellShadow = 0xFF467098u;
+
+// Font n (1-9) of the application.
+mFont* AppFont(sInt n) { return sTheMain.fonts[n - 1]; }
+
+}  // namespace
+
+void sRecordEntryReal::Print(sTable* table, sInt row) const {
+  sChar16 value[32];
+  table->DrawCell(Name, row, 0, 0, kCellWhite, kCellShadow, 2);
+  sSPrintFW(value, 32, u"%.1f", double(Result.Total));
+  table->DrawCell(value, row, 1, 1, kCellWhite, kCellShadow, 2);
+  sSPrintFW(value, 32, u"%.1f", double(Result.Distance));
+  table->DrawCell(value, row, 2, 1, kCellWhite, kCellShadow, 2);
+}
+
+void sRecordEntryInt::Print(sTable* table, sInt row) const {
+  sChar16 value[32];
+  table->DrawCell(Name, row, 0, 0, kCellWhite, kCellShadow, 2);
+  sSPrintFW(value, 32, u"%d", First);
+  table->DrawCell(value, row, 1, 0, kCellWhite, kCellShadow, 2);
+  sSPrintFW(value, 32, u"%d", Second);
+  table->DrawCell(value, row, 2, 0, kCellWhite, kCellShadow, 2);
+}
+
+void sRecordTable::DrawList(sTable* table, sF32 x0, sF32 y0, sF32 x1, sF32 y1, const sChar16* title, sInt, sInt,
+                            sInt fontSelect, const sChar16* header0, const sChar16* header1,
+                            const sChar16* header2) const {
+  if (!table || Count <= 0 || !Entries[0]) return;
+  const sChar16* headers[3] = {header0, header1, header2};
+  const sInt headerRow = header0 || header1 || header2 ? 1 : 0;
+  table->Init(AppFont(fontSelect == 2 ? 4 : 3), Count + headerRow, Entries[0]->ColumnCount(), nullptr, 0);
+  table->SetRect(x0, y0, x1, y1);
+  const sF32 w = (x1 - x0) * 0.25f;
+  table->SetColumnWidth(0, 2.0f * w);
+  table->SetColumnWidth(1, w);
+  table->DrawHeader(title ? title : u"", 1, AppFont(fontSelect == 2 ? 2 : 4), kCellWhite, kCellShadow, 3);
+  for (sInt i = 0; i < Count; i++)
+    if (Entries[i]) Entries[i]->Print(table, headerRow + i);
+  for (sInt c = 0; c < 3; c++)
+    if (headers[c]) table->DrawCell(headers[c], 0, c, 1, kCellWhite, kCellShadow, 2);
 }

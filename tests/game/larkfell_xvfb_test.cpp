@@ -1,10 +1,11 @@
 // The larkfell program in a real window on a private X server, played with key events sent through the
 // server as a player's keyboard sends them: past the intro videos, through the main menu and the single
-// events' hub into a jump, then the window closed as a window manager closes it. Skipped when Xvfb or libXtst
-// is missing.
+// events' hub into a jump, paused on the way by the in-game menu, then the window closed as a window manager
+// closes it. Skipped when Xvfb or libXtst is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,30 @@ int WaitForExit(pid_t pid, int ms) {
   kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return -1;
+}
+
+std::string Shot(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tmp/ski%04d.bmp", n);
+  return name;
+}
+
+// The share of pixels of two screenshots that differ by more than 16 in a colour channel (1 when they cannot
+// be read or differ in size).
+double ChangedShare(const std::string& a, const std::string& b) {
+  int wa = 0, ha = 0, wb = 0, hb = 0;
+  std::vector<uint32_t> pa = lark_test::ReadBmp24(a, &wa, &ha), pb = lark_test::ReadBmp24(b, &wb, &hb);
+  if (pa.empty() || wa != wb || ha != hb) return 1.0;
+  size_t changed = 0;
+  for (size_t i = 0; i < pa.size(); i++)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int((pa[i] >> shift) & 0xFF) - int((pb[i] >> shift) & 0xFF);
+      if (d > 16 || d < -16) {
+        changed++;
+        break;
+      }
+    }
+  return double(changed) / double(pa.size());
 }
 
 // X errors (a window gone between the look-up and the call) are no reason to end the test program.
@@ -118,8 +143,27 @@ TEST(LarkfellXvfb, RealKeysLeadFromTheIntrosThroughTheMenuIntoAJumpAndClosingThe
   }
   step("the jump's start from the hub", "TreeAmount: ", 20000);
   step("the hill loaded", "main changestate done.\n", 60000);
-  // The go key in short presses: the intro flight, the bar, ready, the take-off and the landing; a
-  // screenshot on the way.
+  // Screenshots with the print-screen key, each waited for: the intro flight moves on within a second; the
+  // in-game menu (Escape) holds the scene still until its first entry (Return) closes it.
+  int shots = 0;
+  auto shot = [&](const char* what) {
+    if (!failed.empty()) return;
+    x.Press(dpy, kPrint);
+    char line[64];
+    std::snprintf(line, sizeof line, "saved file c:\\temp\\ski%04d.bmp, result 1\n", shots++);
+    step(what, line, 10000);
+  };
+  Sleep(1000);
+  shot("a screenshot of the intro flight");
+  Sleep(1000);
+  shot("a second screenshot of the intro flight");
+  if (failed.empty()) x.Press(dpy, kEscape);
+  Sleep(1000);
+  shot("a screenshot of the paused game");
+  Sleep(1000);
+  shot("a second screenshot of the paused game");
+  if (failed.empty()) x.Press(dpy, kReturn);
+  // The go key in short presses: the rest of the intro flight, the bar, ready, the take-off and the landing.
   bool jumped = false;
   for (auto end = Clock::now() + std::chrono::seconds(60); failed.empty() && !jumped && Clock::now() < end;) {
     x.Press(dpy, kSpace);
@@ -127,8 +171,7 @@ TEST(LarkfellXvfb, RealKeysLeadFromTheIntrosThroughTheMenuIntoAJumpAndClosingThe
     jumped = ReadAll(out).find("jump result: ") != std::string::npos;
   }
   if (failed.empty() && !jumped) failed = "the jump's result";
-  x.Press(dpy, kPrint);
-  step("the screenshot", "saved file c:\\temp\\ski0000.bmp, result 1\n", 10000);
+  shot("a screenshot of the jump's end");
   for (unsigned long w : x.TopWindows(dpy)) x.CloseWindow(dpy, w);
   const int code = WaitForExit(pid, 60000);
   x.CloseDisplay(dpy);
@@ -137,15 +180,24 @@ TEST(LarkfellXvfb, RealKeysLeadFromTheIntrosThroughTheMenuIntoAJumpAndClosingThe
   EXPECT_EQ(code, 0) << log;
   EXPECT_TRUE(lark_test::InOrder(log, {"intro video ", "intro video ", "intro video ", "Menu->OnInit....\n",
                                        "TreeAmount: ", "Game OnInit done!\n", "jump result: ",
-                                       "saved file c:\\temp\\ski0000.bmp", "Start Exit\n", "SoundThread killed!\n"}))
+                                       "saved file c:\\temp\\ski0004.bmp", "Start Exit\n", "SoundThread killed!\n"}))
       << log;
   // The window was active (the keys went to it).
   EXPECT_NE(log.find("WM_ACTIVATE 1\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("unreleased objects"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::exists(dir.File("tmp/ski0000.bmp")));
   if (const char* look = std::getenv("LARK_SHOTS"); look && *look)
-    std::filesystem::copy_file(dir.File("tmp/ski0000.bmp"), std::string(look) + "/xvfb_jump.bmp",
-                               std::filesystem::copy_options::overwrite_existing);
+    for (int n = 0; n < shots; n++)
+      std::filesystem::copy_file(dir.File(Shot(n)), std::string(look) + "/xvfb_" + std::to_string(n) + ".bmp",
+                                 std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(shots, 5);
+  // The window kept the size it was made with (the server lists no other mode the menu could pick).
+  int w = 0, h = 0;
+  lark_test::ReadBmp24(dir.File(Shot(4)), &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_GE(ChangedShare(dir.File(Shot(0)), dir.File(Shot(1))), 0.05);
+  EXPECT_LE(ChangedShare(dir.File(Shot(2)), dir.File(Shot(3))), 0.002);
+  EXPECT_GE(ChangedShare(dir.File(Shot(3)), dir.File(Shot(4))), 0.05);
 }
 
 }  // namespace

@@ -14,25 +14,14 @@
 
 namespace {
 
-// A script of key presses: each key down for 40 ms; times in milliseconds from the first input.
-struct KeyScript {
-  std::string text;
-  int at = 0;
-  void Press(const char* key, int after) {
-    at += after;
-    text += std::to_string(at) + " key down " + key + "\n" + std::to_string(at + 40) + " key up " + key + "\n";
-  }
-};
-
 TEST(MenuRun, FromTheMainMenuThroughTheSingleEventsHillPickToAJumpOnTheChosenHill) {
   lark_test::ScratchDir dir("menu_run");
-  KeyScript s;
+  lark_test::KeyScript s;
   // Escape skips each intro video.
   for (int i = 0; i < 3; i++) s.Press("ESCAPE", i == 0 ? 300 : 400);
-  // Keys that fall into a loading phase are played together once the program reads the devices again, so
-  // the menu keys wait until the menu has surely loaded (about 10 s on a machine under the whole suite's
-  // load); every screen change fades out and in within 512 ms.
-  s.Press("DOWN", 20000 - s.at);  // the main menu's second entry: the single events
+  // The run is on the frame clock (100 ms a frame), so the keys meet the same frames on a loaded machine;
+  // the loading screens' frames move the clock too, and every screen change fades out and in within 512 ms.
+  s.Press("DOWN", 5000);         // the main menu's second entry: the single events
   s.Press("RETURN", 1000);
   s.Press("SYSRQ", 1200);        // ski0000: the hub on the last hill
   s.Press("DOWN", 500);          // the hub's second entry: the hill pick
@@ -44,12 +33,10 @@ TEST(MenuRun, FromTheMainMenuThroughTheSingleEventsHillPickToAJumpOnTheChosenHil
   // The game: the go key on the bar, when ready, for the take-off and the landing.
   for (int i = 0; i < 12; i++) s.Press("SPACE", 1500);
   s.Press("SYSRQ", 500);         // ski0002: the jump's end
-  {
-    std::ofstream script(dir.File("input.txt"));
-    script << s.text;
-  }
-  lark_test::ProgramRun r =
-      lark_test::RunLarkfell(dir, "-frames 4000", "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
+  s.Write(dir.File("input.txt"));
+  const std::string frames = std::to_string(s.at / 100 + 100);
+  lark_test::ProgramRun r = lark_test::RunLarkfell(
+      dir, "-frames " + frames, "LARK_FRAME_CLOCK=100 LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
   EXPECT_EQ(r.code, 0) << r.output;
   // The menu is entered once, the jump starts on the hill the pick showed (falun_t_128, hill 4, not the
   // last hill the single events start on), with the single event's start detail, and the game runs.
@@ -58,7 +45,8 @@ TEST(MenuRun, FromTheMainMenuThroughTheSingleEventsHillPickToAJumpOnTheChosenHil
                                             "saved file c:\\temp\\ski0001.bmp, result 1\n", "TreeAmount: ",
                                             "Start Exit\n", "End Exit\n", "Game OnInit started!\n",
                                             "Starting ramp: falun_t_128\n", "Game OnInit done!\n",
-                                            "saved file c:\\temp\\ski0002.bmp, result 1\n", "larkfell: 4000 frames"}))
+                                            "saved file c:\\temp\\ski0002.bmp, result 1\n",
+                                            ("larkfell: " + frames + " frames").c_str()}))
       << r.output;
   EXPECT_EQ(r.output.find("Starting ramp: zakopane_t_134"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("unknown menuscreen!"), std::string::npos) << r.output;

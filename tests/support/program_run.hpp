@@ -50,6 +50,18 @@ inline ProgramRun RunLarkfell(const ScratchDir& dir, const std::string& args, co
   return r;
 }
 
+// A script of key presses for LARK_INPUT_SCRIPT: each key down for 40 ms; times in milliseconds from the
+// first input.
+struct KeyScript {
+  std::string text;
+  int at = 0;
+  void Press(const char* key, int after) {
+    at += after;
+    text += std::to_string(at) + " key down " + key + "\n" + std::to_string(at + 40) + " key up " + key + "\n";
+  }
+  void Write(const std::string& path) const { std::ofstream(path) << text; }
+};
+
 // Whether the lines come in this order (the sound thread's lines may fall between them).
 inline bool InOrder(const std::string& output, std::initializer_list<const char*> lines) {
   size_t at = 0;

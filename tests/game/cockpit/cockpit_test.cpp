@@ -116,6 +116,8 @@ TEST_F(Cockpit, KeysSetFlagsUnlessRepeatedAndEveryKeySwitchesToTheKeyboard) {
       {{kUp | kRepeat}, 0, 0, 0},
       {{kF1, kF3, kF3 | kRelease}, 0, 1, 0},  // a release clears only its own key
       {{kF3, 'a' | kRelease}, 0, 0, 1},
+      {{kUp, kUp | kRelease}, 1, 0, 0},  // a key tapped between two frames still counts
+      {{kF1, kF1 | kRelease, kF3, kF3 | kRelease}, 0, 1, 0},
   };
   for (const Case& c : cases) {
     hud.keyUp = hud.keyF1 = hud.keyF3 = 0;

@@ -153,6 +153,29 @@ TEST_F(GameStep, TheMenuButtonOpensTheMenuOrEndsAQuickJump) {
   sTheMain.padPressed[8] = 0;
 }
 
+TEST_F(GameStep, TheQuitRequestLeavesTheCompetitionForTheMenuOrEndsAQuickJump) {
+  struct Case {
+    sU8 quickJump;
+    sInt flow;
+  } cases[] = {{0, FLOW_MENU}, {1, FLOW_NONE}};
+  for (const Case& c : cases) {
+    SetUp();
+    sTheMain.quickJump = c.quickJump;
+    sTheMain.flowRequest = -1;
+    setup.brokenOff = 0;
+    game.OnTick(0, 10);  // no request: the flow stays
+    EXPECT_EQ(sTheMain.flowRequest, -1);
+    game.quitRequest = 1;
+    game.OnTick(0, 10);
+    EXPECT_EQ(sTheMain.flowRequest, c.flow) << int(c.quickJump);
+    EXPECT_EQ(setup.brokenOff, 1) << int(c.quickJump);
+    EXPECT_EQ(game.quitRequest, 0) << int(c.quickJump);
+    EXPECT_EQ(gCalls.back(), "effect.tick");  // the step itself ran
+  }
+  sTheMain.flowRequest = -1;
+  sTheMain.quickJump = 0;
+}
+
 TEST_F(GameStep, TimersAndEventSlots) {
   game.helicopterActive = 1;
   game.helicopterTime = 14330;

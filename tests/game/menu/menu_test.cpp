@@ -270,7 +270,7 @@ TEST_F(MenuFlow, ADamagedCardReadAtStartIsReportedOnceOnTheMainMenu) {
   Frame();
   EXPECT_EQ(mn.memcardReport, 0);
   ASSERT_EQ(mn.elem->dialogOpen, 1);
-  EXPECT_EQ(std::u16string(mn.elem->dialogTitle), u"Memory card problem");
+  EXPECT_EQ(std::u16string(mn.elem->dialogTitle), u"Attention");
   EXPECT_NE(std::u16string(mn.textBuffer).find(u"memcard.bad"), std::u16string::npos);
   Frame({sKEY_ENTER});
   Frame();
@@ -297,14 +297,14 @@ TEST_F(MenuFlow, TheCardScreensSayHowTheReadOrWriteWentAndThenGoToTheMainMenu) {
     bool badKept;
   };
   const Case cases[] = {
-      {"loading a good card", 11, good, false, u"Memory card", u"read", false},
-      {"loading a damaged card: said and kept", 11, good.substr(0, good.size() - 8), false, u"Memory card problem",
+      {"loading a good card", 11, good, false, u"Information", u"read", false},
+      {"loading a damaged card: said and kept", 11, good.substr(0, good.size() - 8), false, u"Attention",
        u"memcard.bad", true},
-      {"reading at start, a good card", 3, good, false, u"Memory card", u"read", false},
-      {"reading at start, a damaged card: said and kept", 3, "damaged", false, u"Memory card problem", u"memcard.bad",
+      {"reading at start, a good card", 3, good, false, u"Information", u"read", false},
+      {"reading at start, a damaged card: said and kept", 3, "damaged", false, u"Attention", u"memcard.bad",
        true},
-      {"saving", 12, "", false, u"Memory card", u"saved", false},
-      {"saving on a full disk: not said to be saved", 12, "", true, u"Memory card problem", u"could not be saved",
+      {"saving", 12, "", false, u"Information", u"saved", false},
+      {"saving on a full disk: not said to be saved", 12, "", true, u"Attention", u"could not be saved",
        false},
   };
   for (const Case& c : cases) {

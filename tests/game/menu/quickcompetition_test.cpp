@@ -1,7 +1,7 @@
 // A quick competition from the menu's screen 13 to its results through the real session on the data set
 // (lark_test::DataSetDir): the 72 computer opponents of the set-up jump the qualification, the best 50 the
 // first pass and the best 30 the second (each jumping by himself), the continue button on the pass ends and the
-// results, and the session hands the results back to the menu; and the qualification skipped from the HUD.
+// results, and the session hands the results back to the menu, whose next visit comes back on the main menu; and the qualification skipped from the HUD.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +111,15 @@ TEST_F(QuickCompetition, SeventyTwoOpponentsQualifyJumpTwoPassesToTheResultsAndT
     }
   }
   game->OnExit();
+
+  // Back in the menu: the visit puts the menu's starters back in their order (the session sorted the start
+  // list) and comes back on the main menu.
+  menu->OnInit();
+  EXPECT_EQ(menu->competitionStarted, 0);
+  for (sInt i = 0; i < 72; i++) EXPECT_EQ(setup.starters[i], &menu->computerOpponents[i]) << i;
+  EXPECT_EQ(menu->currentScreen, 4);
+  EXPECT_EQ(menu->nextScreen, 4);
+  menu->OnExit();
 }
 
 // The HUD's third skip button in the qualification: the rest of the pass is jumped without presentation. The

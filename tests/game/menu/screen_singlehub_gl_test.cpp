@@ -11,6 +11,10 @@
 #include "base/_effect.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/statebuffer.hpp"
+#include "game/ligasys.hpp"
+#include "game/loadsave.hpp"
+#include "game/main/parts.hpp"
+#include "game/skijumper/look.hpp"
 #include "game/texpuzzle.hpp"
 #include "tests/base/render/render_scene.hpp"
 #include "tests/game/menu/screen_fixture.hpp"
@@ -162,10 +166,82 @@ TEST_F(HubGl, TheHubThePicksAndTheWeatherScreenMatchTheirReferences) {
   sLeagueOf(0)->Free();
   mn.careerLeague = nullptr;
   for (sInt layout : {2, 4, 5})
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; i < 80; i++) {
       DrawnWith([&] { mn.DrawJumperCard(&mn.defaultHumans[2], layout, false, true); });
-      if (i == 7) Shot("card" + std::to_string(layout));
+      if (i == 79) Shot("card" + std::to_string(layout));
     }
+}
+
+TEST_F(HubGl, TheRecordListTheRosterTheCalendarAndTheNationPageMatchTheirReferences) {
+  if (!open) GTEST_SKIP() << "no OpenGL 3.3 context";
+  sMenu& mn = *menu;
+  sMainLoadTableSprites();
+  // A record page: the hill statistics and the hill's distance records in the shared table.
+  // Drawn until the fade-in and the preview's placement have settled.
+  auto settled = [&](auto draw) {
+    for (int i = 0; i < 80; i++) DrawnWith(draw);
+  };
+  sInt position = 12;
+  settled([&] {
+      mn.DrawHillStats(&position, false);
+      mn.DrawHillRecordList(save.singleDistanceRecords, position, 0, 0);
+    });
+  Shot("record_list");
+  EXPECT_NE(FrameGrab::At(540, 450) & 0xFFFFFF, 0x1D5C98u) << "the table's background";
+  Compare("record_list");
+
+  // The roster: three own jumpers and the default humans on the left, two of them in the roster, the cursor
+  // on the second left row.
+  save.userJumpers.count = 3;
+  const sChar16* names[3][2] = {{u"Ola", u"Berg"}, {u"Kari", u"Dahl"}, {u"Maximilian", u"Oberhuber"}};
+  for (sInt i = 0; i < 3; i++) {
+    sJumper& j = save.userJumpers.jumpers[i];
+    j.SetDefaults();
+    j.SetName(names[i][0], names[i][1]);
+    j.SetInt(ATTR_ID, 1 + i), j.SetInt(ATTR_NATION, 2 + 3 * i), j.SetInt(ATTR_VALUE45, i);
+  }
+  sUserJumpers roster;
+  roster.count = 2;
+  roster.jumpers[0] = save.userJumpers.jumpers[2];
+  roster.jumpers[1] = mn.defaultHumans[2];
+  sTheMain.cursorX = 200, sTheMain.cursorY = 140 + 23 + 11;
+  settled([&] { mn.DrawJumperPanel(roster, false); });
+  Shot("roster");
+  Compare("roster");
+
+  // The calendar's first page of league 0 with day 3 played, two days ticked.
+  StartCareerLeague();
+  mn.careerJumpers[0] = mn.defaultHumans[0];
+  mn.careerLeague->currentDay = 3;
+  mn.calendarTicks[5] = mn.calendarTicks[9] = 1;
+  settled([&] { mn.DrawLeagueCalendar(0, 13); });
+  Shot("calendar");
+  Compare("calendar");
+  sLeagueOf(0)->Free();
+  mn.careerLeague = nullptr;
+
+  // Card layout 5: the portrait beside the name, the nation and the flag.
+  settled([&] { mn.DrawJumperCard(&mn.defaultHumans[2], 5, false, true); });
+  Shot("jumper_card5");
+  Compare("jumper_card5");
+
+  // The nation page (card layout 2: the portrait beside the names), and with a face not won the turning blank trophy in its place.
+  sObject* o = sTheBroker->LoadFile(sMENU_SCENE_FILE);
+  ASSERT_TRUE(o && o->GetClassId() == sCID_USTP);
+  mn.BindSceneObjects(static_cast<sPartTable*>(o));
+  o->Release();
+  sJumper& j = mn.defaultHumans[2];
+  j.SetInt(ATTR_FACE, 1);
+  settled([&] { mn.DrawNationPage(j, true); });
+  Shot("nation_page");
+  Compare("nation_page");
+  mn.elem->previewModel->Items[sSHOP_FACE][1].Challenge = 5;
+  settled([&] { mn.DrawNationPage(j, true); });
+  Shot("nation_page_trophy");
+  Compare("nation_page_trophy");
+  sMenuReleaseSharedTable();
+  sTheMain.tableSprites->Release();
+  sTheMain.tableSprites = nullptr;
 }
 
 }  // namespace
