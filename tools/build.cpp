@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -216,7 +217,31 @@ struct Run {
   std::vector<Method> methods[kPackCount];
   int progressDone = 0, progressTotal = 0;
   bool running = false, finished = false;
+  double runSeconds = 0, packSeconds = 0;  // the generator's own time; its entries' packing, summed
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One line per generator that ran, the slowest first, and the build's whole time.
+void WriteTimes(std::ostream& out, const std::vector<Generator>& generators, const std::vector<Run>& runs,
+                const std::vector<bool>& dirty, double wall) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < runs.size(); i++)
+    if (dirty[i]) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return runs[a].runSeconds + runs[a].packSeconds > runs[b].runSeconds + runs[b].packSeconds;
+  });
+  char line[160];
+  for (size_t i : order) {
+    std::snprintf(line, sizeof line, "larkdata: %-16s %7.2f s run, %7.2f s packing\n", generators[i].name,
+                  runs[i].runSeconds, runs[i].packSeconds);
+    out << line;
+  }
+  std::snprintf(line, sizeof line, "larkdata: generators and packing took %.2f s\n", wall);
+  out << line;
+}
 
 // The progress line on a terminal: generators running and how far they are, entries packed.
 class Status {
@@ -296,6 +321,7 @@ bool Build(const std::vector<Generator>& generators, const std::string& outDir, 
   std::vector<Run> runs(generators.size());
   std::mutex mutex;
   int packTotal = 0, packDone = 0;
+  const auto buildStart = std::chrono::steady_clock::now();
   {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     Workers workers(options.jobs > 0 ? options.jobs : int(cores));
@@ -315,30 +341,56 @@ bool Build(const std::vector<Generator>& generators, const std::string& outDir, 
           run.running = true;
         }
         std::string failure;
+        const auto start = std::chrono::steady_clock::now();
         try {
           generators[i].fn(*ds);
         } catch (const std::exception& e) {
           failure = e.what();
         }
+        const double seconds = SecondsSince(start);
         std::lock_guard<std::mutex> lock(mutex);
+        run.runSeconds = seconds;
         run.running = false;
         run.finished = true;
         run.error = failure;
         if (!failure.empty()) return;
         run.ds = std::move(ds);
+        // Entries with the same bytes and method (a hill's scene under three names) are packed once.
+        std::vector<std::vector<std::pair<int, size_t>>> groups;
+        std::map<std::pair<uint64_t, Method>, std::vector<size_t>> byContent;
         for (int p = 0; p < kPackCount; p++) {
           const auto& entries = run.ds->Entries(Pack(p));
           run.packed[p].resize(entries.size());
           for (size_t k = 0; k < entries.size(); k++) {
-            packTotal++;
-            workers.Add([&, i, p, k] {
-              const PakInput& in = runs[i].ds->Entries(Pack(p))[k];
-              Packed packed = PackEntry(in.data, in.method);
-              std::lock_guard<std::mutex> lock2(mutex);
-              runs[i].packed[p][k] = {in.name, uint32_t(in.data.size()), std::move(packed)};
-              packDone++;
-            });
+            const PakInput& in = entries[k];
+            auto& candidates = byContent[{Hash64(in.data.data(), in.data.size()), in.method}];
+            size_t g = groups.size();
+            for (size_t c : candidates) {
+              const auto [cp, ck] = groups[c][0];
+              if (run.ds->Entries(Pack(cp))[ck].data == in.data) g = c;
+            }
+            if (g == groups.size()) {
+              candidates.push_back(g);
+              groups.emplace_back();
+            }
+            groups[g].push_back({p, k});
           }
+        }
+        for (auto& group : groups) {
+          packTotal += int(group.size());
+          workers.Add([&, i, group = std::move(group)] {
+            const PakInput& in = runs[i].ds->Entries(Pack(group[0].first))[group[0].second];
+            const auto start = std::chrono::steady_clock::now();
+            Packed packed = PackEntry(in.data, in.method);
+            const double seconds = SecondsSince(start);
+            std::lock_guard<std::mutex> lock2(mutex);
+            runs[i].packSeconds += seconds;
+            for (const auto& [p, k] : group) {
+              const PakInput& e = runs[i].ds->Entries(Pack(p))[k];
+              runs[i].packed[p][k] = {e.name, uint32_t(e.data.size()), packed};
+            }
+            packDone += int(group.size());
+          });
         }
       });
     }
@@ -363,6 +415,7 @@ bool Build(const std::vector<Generator>& generators, const std::string& outDir, 
     });
     status.Clear();
   }
+  if (options.times) WriteTimes(*options.times, generators, runs, dirty, SecondsSince(buildStart));
   for (size_t i = 0; i < runs.size(); i++) {
     if (dirty[i] && !runs[i].error.empty()) {
       error = std::string("generator ") + generators[i].name + ": " + runs[i].error;

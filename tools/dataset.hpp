@@ -96,6 +96,7 @@ std::string SourceFilePath(const std::string& sourceDir, const std::string& sour
 struct BuildOptions {
   int jobs = 0;                    // worker threads; 0: one per core
   std::ostream* status = nullptr;  // a terminal for the progress line, or none
+  std::ostream* times = nullptr;   // each generator's run and packing time, slowest first, or none
 };
 
 // Brings outDir up to date: runs the generators whose program, sources or outputs changed (in parallel),

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "      and the files beside the program), running only the generators whose code or sources changed\n"
     "  larkdata image convert IN OUT [--format NAME] [--mips]\n"
     "      converts between .bmp, .pic, .scl and .raw (OUT only), to a pixel format, with mips\n"
-    "  --verbose (with any command) shows the game library's log lines on standard error\n";
+    "  --verbose (with any command) shows the game library's log lines on standard error,\n      with build also each generator's run and packing time\n";
 
 int Usage(std::ostream& err) {
   err << kUsage;
@@ -195,7 +195,7 @@ std::string FindSourceDir() {
   return "data";
 }
 
-int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool verbose) {
   std::string outDir, source;
   BuildOptions options;
   for (size_t i = 0; i < args.size(); i++) {
@@ -217,6 +217,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   std::string error;
   // The progress line goes to the terminal only (the standard error stream when it is one).
   if (&err == &std::cerr && lark_win32::IsTerminal(true)) options.status = &err;
+  if (verbose) options.times = &err;
   if (!BuildDataSet(outDir, source, out, error, options)) {
     err << "larkdata: " << error << "\n";
     return 1;
@@ -237,7 +238,7 @@ class LogScope {
   sLogSinkFn old_;
 };
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool verbose) {
   std::vector<const char*> argv;  // from the command's second word ("convert", "dump")
   for (size_t i = 1; i < args.size(); i++) argv.push_back(args[i].c_str());
   const int argc = int(argv.size());
@@ -249,7 +250,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   if (args.size() >= 2 && args[0] == "image" && args[1] == "convert") return ImageConvertMain(argc, argv.data());
   if (args.size() >= 2 && args[0] == "obj" && args[1] == "dump") return ObjDumpMain(argc, argv.data(), out, err);
-  if (!args.empty() && args[0] == "build") return Build(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  if (!args.empty() && args[0] == "build") return Build(std::vector<std::string>(args.begin() + 1, args.end()), out, err, verbose);
   return Usage(err);
 }
 
@@ -258,9 +259,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto verbose = std::find(args.begin(), args.end(), "--verbose");
-  LogScope log(verbose != args.end());
-  if (verbose != args.end()) args.erase(verbose);
-  return Run(args, out, err);
+  const bool isVerbose = verbose != args.end();
+  LogScope log(isVerbose);
+  if (isVerbose) args.erase(verbose);
+  return Run(args, out, err, isVerbose);
 }
 
 }  // namespace larkdata

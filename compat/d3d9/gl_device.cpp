@@ -1014,11 +1014,15 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND, const void
   AttachColor(fbo, GL_DRAW_FRAMEBUFFER, front_);
   glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glDeleteFramebuffers(1, &fbo);
-  // The window's framebuffer has row 0 at the bottom.
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, wh - dr.top, dr.right, wh - dr.bottom,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  SDL_GL_SwapWindow(ctx_->window);
+  // A window no display shows (the offscreen driver, a hidden window of our own) gets no picture: the flipped
+  // copy into it would cost a full-screen pass of the software rasteriser per frame for nothing.
+  if (ShownOnDisplay(*ctx_)) {
+    // The window's framebuffer has row 0 at the bottom.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, wh - dr.top, dr.right, wh - dr.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(ctx_->window);
+  }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
   renderStatesDirty_ = true;
   lark_win32::FrameClockPresented();
@@ -1159,7 +1163,11 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
   switch (DWORD(s)) {
     case D3DRS_FOGCOLOR: case D3DRS_FOGSTART: case D3DRS_FOGEND: Bump(kGroupFog); break;
     case D3DRS_AMBIENT: Bump(kGroupLights); break;
-    case D3DRS_ALPHAREF: case D3DRS_ALPHAFUNC: case 60: Bump(kGroupFragment); break;
+    case D3DRS_ALPHAREF: case 60: Bump(kGroupFragment); break;
+    case D3DRS_ALPHAFUNC:  // the function is built into the program, the reference is a uniform
+      Bump(kGroupFragment);
+      programDirty_ = true;
+      break;
     case D3DRS_LIGHTING: case D3DRS_NORMALIZENORMALS: case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE: case D3DRS_AMBIENTMATERIALSOURCE: case D3DRS_EMISSIVEMATERIALSOURCE:
     case D3DRS_SPECULARENABLE: case D3DRS_FOGENABLE: case D3DRS_FOGTABLEMODE: case D3DRS_FOGVERTEXMODE:
@@ -1483,7 +1491,8 @@ Program* GlDevice::CurrentProgram(bool triangles) {
   }
   FfpKey key = MakeFfpKey(st_, st_.fvf, kinds, ps_ != nullptr, false);
   // Alpha test and fog still follow a pixel shader.
-  unsigned after = (st_.render[D3DRS_ALPHATESTENABLE] ? kPixelAlphaTest : 0u) |
+  const unsigned alpha = AlphaTestFunction(st_.render[D3DRS_ALPHATESTENABLE], st_.render[D3DRS_ALPHAFUNC]);
+  unsigned after = (alpha ? kPixelAlphaTest | alpha << kPixelAlphaShift : 0u) |
                    (st_.render[D3DRS_FOGENABLE] ? kPixelFog : 0u);
   std::pair<GLuint, TranslatedShader>* v =
       vs_ ? translate(vs_->tokens, vs_->serial, 0, 0, 0, GL_VERTEX_SHADER) : nullptr;

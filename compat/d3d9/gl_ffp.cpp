@@ -100,7 +100,7 @@ FfpKey MakeFfpKey(const DeviceState& s, DWORD fvf, const uint8_t textureKind[kSt
     else k.fog = 2;  // neither mode: the vertex's specular alpha is the fog factor
   }
   k.allCoords = pixelShader;
-  k.alphaTest = s.render[D3DRS_ALPHATESTENABLE] != 0;
+  k.alphaTest = AlphaTestFunction(s.render[D3DRS_ALPHATESTENABLE], s.render[D3DRS_ALPHAFUNC]);
   bool active = !pixelShader;
   for (int i = 0; i < kStages; i++) {
     FfpStage& st = k.stage[i];
@@ -293,14 +293,19 @@ std::string FfpGeometrySource(const FfpKey& k) {
 
 // ---- fragment program ----
 
-const char* AlphaTestSource() {
-  return "uniform vec2 uAlpha;\n"  // reference 0..255, compare function
-         "bool lark_AlphaPass(float a) {\n"
-         "  int f = int(uAlpha.y); int r = int(uAlpha.x); int a8 = int(floor(a * 255.0 + 0.5));\n"
-         "  if (f == 1) return false; if (f == 2) return a8 < r; if (f == 3) return a8 == r;\n"
-         "  if (f == 4) return a8 <= r; if (f == 5) return a8 > r; if (f == 6) return a8 != r;\n"
-         "  if (f == 7) return a8 >= r; return true;\n"
-         "}\n";
+uint8_t AlphaTestFunction(DWORD enabled, DWORD function) {
+  return enabled && function >= D3DCMP_NEVER && function < D3DCMP_ALWAYS ? uint8_t(function) : 0;
+}
+
+std::string AlphaTestSource(uint8_t function) {
+  static const char* const kCompare[8] = {"true",    "false",   "a8 < r",  "a8 == r",
+                                          "a8 <= r", "a8 > r",  "a8 != r", "a8 >= r"};
+  return std::string(
+             "uniform vec2 uAlpha;\n"  // reference 0..255
+             "bool lark_AlphaPass(float a) {\n"
+             "  int r = int(uAlpha.x); int a8 = int(floor(a * 255.0 + 0.5));\n"
+             "  return ") +
+         kCompare[function < 8 ? function : 0] + ";\n}\n";
 }
 
 namespace {
@@ -371,7 +376,7 @@ std::string FfpFragmentSource(const FfpKey& k) {
     if (k.stage[i].colorOp && k.stage[i].textureKind)
       s += std::string("uniform ") + (k.stage[i].textureKind == 2 ? "samplerCube" : "sampler2D") + " uTex" + N(i) +
            ";\n";
-  s += AlphaTestSource();
+  if (k.alphaTest) s += AlphaTestSource(k.alphaTest);
   s +=
       "void main() {\n"
       "  vec4 dif = lark_FrontColor, spe = lark_FrontSecondaryColor, tmp = vec4(0.0);\n"

@@ -36,7 +36,7 @@ struct FfpKey {
   uint8_t specularEnable, fog;                                // fog: 0 off, 1 linear from depth, 2 from specular alpha
   uint8_t allCoords;  // a pixel shader reads the coordinates: emit every stage's
   // fragment half
-  uint8_t alphaTest;
+  uint8_t alphaTest;  // the D3DCMP function of a test that can discard, else 0
   uint8_t wrapTriangles;  // some stage wraps and triangles are drawn: a geometry stage takes the short way
   uint8_t pad[2];
   FfpStage stage[kStages];
@@ -53,9 +53,15 @@ std::string FfpFragmentSource(const FfpKey& key);
 // units to within half a unit of the first, so that interpolation crosses the seam.
 std::string FfpGeometrySource(const FfpKey& key);
 
-// The GLSL of bool lark_AlphaPass(float alpha): the alpha test with uniform vec2 uAlpha (reference 0..255,
-// D3DCMP function), for the generated and the translated fragment programs.
-const char* AlphaTestSource();
+// The alpha test's compare function when it can discard a pixel (NEVER .. GREATEREQUAL), else 0: ALWAYS
+// and unknown functions pass everything, so the program needs no test.
+uint8_t AlphaTestFunction(DWORD enabled, DWORD function);
+
+// The GLSL of bool lark_AlphaPass(float alpha): the alpha test for one compare function (from
+// AlphaTestFunction) with the reference 0..255 in uniform vec2 uAlpha.x, for the generated and the translated
+// fragment programs. One comparison instead of a chain on a uniform: the software rasteriser runs every
+// branch of such a chain for every pixel.
+std::string AlphaTestSource(uint8_t function);
 
 // Replaces every occurrence of from in s (generated program text).
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to);

@@ -156,7 +156,7 @@ TranslatedShader TranslateShader(const std::vector<DWORD>& tokens, unsigned cube
         "in float lark_Fog;\n"
         "out vec4 lark_FragColor;\n";
     if (after & kPixelFog) head += "uniform vec4 uFogColor;\n";
-    if (after & kPixelAlphaTest) head += AlphaTestSource();
+    if (after & kPixelAlphaTest) head += AlphaTestSource(uint8_t((after & kPixelAlphaFunction) >> kPixelAlphaShift));
     body += "void main() {\n  lark_mojo_main();\n";
     if (after & kPixelFog)
       body += "  lark_FragColor.rgb = mix(uFogColor.rgb, lark_FragColor.rgb, clamp(lark_Fog, 0.0, 1.0));\n";

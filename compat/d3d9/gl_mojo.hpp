@@ -19,8 +19,10 @@ struct TranslatedShader {
 };
 
 // What the device does after a pixel shader, as D3D9 does for shader models 1 and 2.
-constexpr unsigned kPixelAlphaTest = 1;  // ALPHATESTENABLE: the output alpha against uAlpha
+constexpr unsigned kPixelAlphaTest = 1;  // the output alpha against uAlpha, with the function in kPixelAlphaFunction
 constexpr unsigned kPixelFog = 2;        // FOGENABLE: the fog factor lark_Fog blends in uFogColor
+constexpr unsigned kPixelAlphaShift = 4;  // the alpha test's function (AlphaTestFunction) from this bit on
+constexpr unsigned kPixelAlphaFunction = 15u << kPixelAlphaShift;
 
 // Vertex shaders: the position output is converted to GL clip space (z, y flip, pixel centres) with the
 // uniform lark_PosFix. Pixel shaders: cubeMask and projectedMask give per stage a cube sampler and a

@@ -112,8 +112,9 @@ void sMenu::DrawJumperPanel(sUserJumpers& roster, sBool career) {
   if (!e.dialogActive && !e.textEdit) {
     if (e.dirUp || e.frameKey == sInt(sKEY_UP)) rosterCursor--;
     if (e.dirDown || e.frameKey == sInt(sKEY_DOWN)) rosterCursor++;
-    if (e.frameKey == sInt(sKEY_RIGHT) || (e.dirRight && !m.padRepeatFired)) action = ActAdd;
-    if (e.frameKey == sInt(sKEY_LEFT) || (e.dirLeft && !m.padRepeatFired)) action = ActRemove;
+    // The pad's own presses of this frame, not the presses its hold repeat makes.
+    if (e.frameKey == sInt(sKEY_RIGHT) || (m.padPressed[5] && !m.padRepeatFired)) action = ActAdd;
+    if (e.frameKey == sInt(sKEY_LEFT) || (m.padPressed[7] && !m.padRepeatFired)) action = ActRemove;
   }
   const sInt activeRows = rosterLeftActive && rosterRightActive ? (leftRows > rightRows ? leftRows : rightRows)
                           : rosterLeftActive                    ? leftRows

@@ -148,6 +148,27 @@ TEST(LarkfellJump, TheQuickJumpRunsFromTheBarToItsResultAndLooksLikeTheHill) {
   EXPECT_GE(worst, 0.3);
 }
 
+TEST(LarkfellJump, OnTheFrameClockTheIntroFlightShowsTheHillAsItsReferencePixelForPixel) {
+  // On the frame clock the run is the same every time (the random numbers are seeded from the clock too), so
+  // the intro flight's view of the whole hill ten seconds in is held against its reference pixel by pixel.
+  lark_test::ScratchDir dir("larkfell_hill_view");
+  WriteText(dir.File("input.txt"), "10000 key down SYSRQ\n10040 key up SYSRQ\n");
+  ProgramRun r = RunLarkfell(dir, "-r oberstdorf_t_137_pch.fin -frames 300",
+                             "LARK_FRAME_CLOCK=50 LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::vector<std::vector<uint32_t>> shots = Screenshots(dir, "hill_view_");
+  ASSERT_EQ(shots.size(), 1u) << r.output;
+  const std::string ref = lark_test::SourceDir() + "/tests/game/fixtures/larkfell_hill_view.ppm";
+  if (lark_test::UpdateFixtures()) {
+    lark_test::WritePpm(ref, kShotW, kShotH, shots[0]);
+    return;
+  }
+  std::vector<DWORD> reference;
+  ASSERT_TRUE(lark_test::ReadPpm(ref, kShotW, kShotH, reference));
+  // A little room for small changes of the scene; a wrong camera, a missing model or texture is far more.
+  EXPECT_LE(lark_test::ChangedShare(shots[0], std::vector<uint32_t>(reference.begin(), reference.end()), 32), 0.02);
+}
+
 // A computer jump on the hill through the physics, recorded frame by frame.
 std::vector<sJumpFrame> RecordedJump(sMatrix3* startRot) {
   std::vector<sJumpFrame> frames;
@@ -184,18 +205,25 @@ std::vector<uint8_t> HandOverBlock(int hill) {
   return b;
 }
 
-TEST(LarkfellJump, AReplayFileShowsItsJumpWithoutTheIntrosAndRefusedFilesLeadToThem) {
-  lark_test::ScratchDir dir("larkfell_replay");
+// A replay file of the recorded computer jump on hill 22, with the player's new jumper (as the quick jump
+// takes one).
+std::vector<uint8_t> ReplayFileOfAJump() {
   sMatrix3 rot;
   std::vector<sJumpFrame> frames = RecordedJump(&rot);
-  ASSERT_GT(frames.size(), 500u);
-  sJumper jumper;  // the player's new jumper, as the quick jump takes one
+  EXPECT_GT(frames.size(), 500u);
+  sJumper jumper;
   jumper.SetDefaults();
   std::vector<uint8_t> handOver = HandOverBlock(22);
   const float start[9] = {rot.m[0][0], rot.m[0][1], rot.m[0][2], rot.m[1][0], rot.m[1][1],
                           rot.m[1][2], rot.m[2][0], rot.m[2][1], rot.m[2][2]};
-  std::vector<uint8_t> file = lark_test::ReplayFileImage(
-      uint32_t(frames.size()), 1, start, lark_test::ReplayBody(frames, handOver.data(), "oberstdorf_t_137", jumper));
+  return lark_test::ReplayFileImage(uint32_t(frames.size()), 1, start,
+                                    lark_test::ReplayBody(frames, handOver.data(), "oberstdorf_t_137", jumper));
+}
+
+TEST(LarkfellJump, AReplayFileShowsItsJumpWithoutTheIntrosAndRefusedFilesLeadToThem) {
+  lark_test::ScratchDir dir("larkfell_replay");
+  std::vector<uint8_t> file = ReplayFileOfAJump();
+  ASSERT_GT(file.size(), 44u);
   auto save = [&](const std::string& name, size_t bytes) {
     std::ofstream(dir.File(name), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), bytes);
   };
@@ -233,6 +261,28 @@ TEST(LarkfellJump, AReplayFileShowsItsJumpWithoutTheIntrosAndRefusedFilesLeadToT
         << c.name << "\n" << bad.output;
     EXPECT_EQ(bad.output.find("Game OnInit started!"), std::string::npos) << c.name;
   }
+}
+
+TEST(LarkfellJump, TheReplayViewerIsLeftByEscapeAndTheInGameMenusLeaveEntryAndEndsTheProgram) {
+  lark_test::ScratchDir dir("larkfell_replay_leave");
+  std::vector<uint8_t> file = ReplayFileOfAJump();
+  ASSERT_GT(file.size(), 44u);
+  std::ofstream(dir.File("jump.rpl"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  // On the frame clock (50 ms a frame): Escape opens the in-game menu, Down picks its leave entry, Return
+  // takes it; the replay would loop until the frame limit otherwise.
+  lark_test::KeyScript keys;
+  keys.Press("ESCAPE", 3000);
+  keys.Press("DOWN", 600);
+  keys.Press("RETURN", 600);
+  keys.Write(dir.File("input.txt"));
+  ProgramRun r = RunLarkfell(dir, "-frames 2000 jump.rpl",
+                             "LARK_FRAME_CLOCK=50 LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(InOrder(r.output, {"  jump.rpl\n", "main changestate done.\n", "Game left: back to the menu\n",
+                                 "game::onexit - Physic released\n", "SoundThread killed!\n"}))
+      << r.output;
+  for (const char* absent : {"larkfell: 2000 frames", "Menu->OnInit", "intro video"})
+    EXPECT_EQ(r.output.find(absent), std::string::npos) << absent << "\n" << r.output;
 }
 
 }  // namespace

@@ -68,18 +68,7 @@ std::string Shot(int n) {
 // be read or differ in size).
 double ChangedShare(const std::string& a, const std::string& b) {
   int wa = 0, ha = 0, wb = 0, hb = 0;
-  std::vector<uint32_t> pa = lark_test::ReadBmp24(a, &wa, &ha), pb = lark_test::ReadBmp24(b, &wb, &hb);
-  if (pa.empty() || wa != wb || ha != hb) return 1.0;
-  size_t changed = 0;
-  for (size_t i = 0; i < pa.size(); i++)
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = int((pa[i] >> shift) & 0xFF) - int((pb[i] >> shift) & 0xFF);
-      if (d > 16 || d < -16) {
-        changed++;
-        break;
-      }
-    }
-  return double(changed) / double(pa.size());
+  return lark_test::ChangedShare(lark_test::ReadBmp24(a, &wa, &ha), lark_test::ReadBmp24(b, &wb, &hb), 16);
 }
 
 // X errors (a window gone between the look-up and the call) are no reason to end the test program.

@@ -98,4 +98,20 @@ inline std::vector<uint32_t> ReadBmp24(const std::string& path, int* width, int*
   return px;
 }
 
+// The share of pixels of two pictures of one size that differ by more than `tolerance` in a colour channel (1
+// when the sizes differ or they are empty).
+inline double ChangedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+  if (a.size() != b.size() || a.empty()) return 1.0;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) {
+        changed++;
+        break;
+      }
+    }
+  return double(changed) / double(a.size());
+}
+
 }  // namespace lark_test

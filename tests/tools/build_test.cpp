@@ -156,6 +156,25 @@ TEST_F(IncrementalBuild, OnlyWhatChangedRunsAndTheResultIsAFreshBuilds) {
   EXPECT_EQ(items[0].name, "one.txt");
 }
 
+TEST_F(IncrementalBuild, TimesListTheGeneratorsThatRan) {
+  auto timesOf = [&] {
+    std::ostringstream log, times;
+    std::string error;
+    larkdata::BuildOptions options{2, nullptr, &times};
+    EXPECT_TRUE(larkdata::BuildDataSet(gens_, out_.string(), src_.string(), log, error, options)) << error;
+    return times.str();
+  };
+  const std::string first = timesOf();
+  EXPECT_NE(first.find("larkdata: one "), std::string::npos) << first;
+  EXPECT_NE(first.find("larkdata: two "), std::string::npos) << first;
+  EXPECT_NE(first.find(" s run, "), std::string::npos) << first;
+  EXPECT_NE(first.find("larkdata: generators and packing took "), std::string::npos) << first;
+  WriteText(src_ / "two/a.txt", "gate gate gate");
+  const std::string second = timesOf();
+  EXPECT_EQ(second.find("larkdata: one "), std::string::npos) << second;
+  EXPECT_NE(second.find("larkdata: two "), std::string::npos) << second;
+}
+
 TEST_F(IncrementalBuild, FailuresWriteNothing) {
   Build(gens_, out_);
   auto before = Contents(out_);

@@ -181,6 +181,30 @@ TEST_F(Roster, KeysAddTheLeftRowRemoveTheRosterRowAndARefusalIsSaidAndChangesNot
   EXPECT_EQ(roster.count, 1);
 }
 
+TEST_F(Roster, ThePadAddsAndRemovesOnAPressButNotOnItsHoldRepeat) {
+  sMenu& mn = *menu;
+  sMain& m = sTheMain;
+  Settle();
+  // A frame's pad state as the input poll leaves it: a press, or the press a held direction's repeat makes.
+  auto pad = [&](sInt button, sBool repeat) {
+    m.padHeld[button] = m.padPressed[button] = 1;
+    m.padRepeatFired = repeat;
+    Draw();
+    m.padHeld[button] = m.padPressed[button] = 0;
+    m.padRepeatFired = 0;
+    Draw();
+  };
+  pad(5, false);  // right: add
+  ASSERT_EQ(roster.count, 1);
+  EXPECT_TRUE(mn.elem->padMode);
+  pad(5, true);  // held: its repeat adds nothing
+  EXPECT_EQ(roster.count, 1);
+  pad(7, true);
+  EXPECT_EQ(roster.count, 1);
+  pad(7, false);  // left: remove
+  EXPECT_EQ(roster.count, 0);
+}
+
 struct Calendar : Panels {
   void SetUp() override {
     Panels::SetUp();
