@@ -32,6 +32,32 @@ sView MakeView(const sMatrix3& rot, const sVec3& pos) {
   return v;
 }
 
+// The jumper is drawn in every state but the pass end, the results, the ceremony and the network wait.
+sBool JumperShown(sInt s) {
+  return s != STATE_PASSEND && s != STATE_RESULTS && s != STATE_CEREMONY && s != STATE_NETWAIT;
+}
+
+// The physics' animation words and pose record at the game's scale.
+sSkiJumper::Pose JumperPose(const sGame& g) {
+  sSkiJumper::Pose pose;
+  pose.Time = g.physic->AnimWord(0);
+  pose.PosScale = 0.019f;
+  pose.SecondTime = g.physic->AnimWord(1);
+  pose.Matrices = g.physic->PoseRecord();
+  return pose;
+}
+
+// The middle of the shadow grid: under the jumper, in the flight moved by the physics' shadow offset.
+sVec3 ShadowCentre(const sGame& g) {
+  sVec3 c = g.physic->JumperPos();
+  if (g.state == STATE_FLIGHT) {
+    const sF32 f = g.physic->FlightShadowOffset();
+    c.x += f;
+    c.z -= f / 2.0f;
+  }
+  return c;
+}
+
 void DrawSel(sGame& g, sU32 id, const sMatrix3& rot, const sVec3& pos, sU32 light) {
   sPart* chain = g.Sel(id);
   if (!chain || !g.gameModels) return;
@@ -202,16 +228,10 @@ void DrawJumper(sGame& g, sMatrix3& last) {
   const sVec3 at = g.physic->JumperPos();
   sView view = MakeView(last, at);
   look.Model->LightSel = 0x80000005;
-  const sInt s = g.state;
-  if (s != STATE_PASSEND && s != STATE_RESULTS && s != STATE_CEREMONY && s != STATE_NETWAIT) {
-    sSkiJumper::Pose pose;
-    pose.Time = g.physic->AnimWord(0);
-    pose.PosScale = 0.019f;
-    pose.SecondTime = g.physic->AnimWord(1);
-    pose.Matrices = g.physic->PoseRecord();
+  if (JumperShown(g.state)) {
     // The ride-along view from the head leaves the body out.
     const sBool full = g.viewInForce != 1;
-    look.DrawBody(&view, pose, full, full, full, full);
+    look.DrawBody(&view, JumperPose(g), full, full, full, full);
   }
   if (!g.physic->SkisReleased()) return;
   if (!g.physic->SkiFlag()) {
@@ -405,12 +425,7 @@ void sGame::SetupFxChainColours() {
 
 void sGame::UpdateJumperShadow() {
   if (shadowFailed || (ceremony && state == STATE_CEREMONY) || !physic || !shadowGeometry) return;
-  sVec3 c = physic->JumperPos();
-  if (state == STATE_FLIGHT) {
-    const sF32 f = physic->FlightShadowOffset();
-    c.x += f;
-    c.z -= f / 2.0f;
-  }
+  const sVec3 c = ShadowCentre(*this);
   struct V {
     sF32 x, y, z, w;
   } grid[49];
@@ -442,5 +457,34 @@ void sGame::GroundUpVector(const sVec3& p, sF32* out) {
 }
 
 void sGame::DrawJumpers() {
-  // The jumper variants into the shadow texture join with the jumper look's drawing.
+  if (shadowFailed || !shadowTexture || !sFrameLink.TargetHasTexture(shadowTexture) || skipping) return;
+  if ((ceremony && state == STATE_CEREMONY) || !physic || !currentLook || !currentLook->Model) return;
+  // Straight down onto the shadow grid's 6 x 6 m: the picture's right is +x (u), its top the grid's first
+  // row at z - 3 (v 0). The target keeps only coverage: the grid's colour word makes the shadow black at 25 %.
+  const sVec3 c = ShadowCentre(*this);
+  sViewParams p;
+  p.Init();
+  p.ClearColor = 0x00000000u;
+  p.ClearFlags = 3;
+  p.Ortho = 1;
+  p.Near = 1.0f;
+  p.Far = 1000.0f;
+  p.ZoomX = p.ZoomY = 500.0f / 3.0f;  // the orthographic view spans 1000 / zoom
+  p.Rot.m[0][0] = -1.0f, p.Rot.m[0][1] = 0.0f, p.Rot.m[0][2] = 0.0f;
+  p.Rot.m[1][0] = 0.0f, p.Rot.m[1][1] = 0.0f, p.Rot.m[1][2] = -1.0f;
+  p.Rot.m[2][0] = 0.0f, p.Rot.m[2][1] = -1.0f, p.Rot.m[2][2] = 0.0f;
+  p.Pos = {c.x, physic->JumperPos().y + 100.0f, c.z};
+  p.FogEnd = 0.0f;
+  if (!sAddPassView(p, shadowTexture)) return;
+  if (JumperShown(state)) {
+    sSkiJumper& look = *currentLook;
+    sView view;
+    view.Init();
+    view.SetCameraRecord(p, nullptr);
+    view.SetWorldRotPos(physic->JumperRot(), physic->JumperPos());
+    view.UpdateMatrices();
+    look.DrawBody(&view, JumperPose(*this), 1, 1, 0, 1);
+    if (!physic->SkiFlag()) look.DrawSkis(&view, &view, 0);
+  }
+  sEndPassView();
 }

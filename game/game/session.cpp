@@ -574,7 +574,16 @@ void sGame::InitJumperShadow() {
   shadowTexture = new sTexture;
   shadowFailed = CreateRenderTarget(shadowTexture, 512, 512, 1, 32) ? 0 : 1;
   shadowMaterial = new GSMultiMtrl;
-  // The shadow texture drawn modulated onto the ground.
+  // The shadow texture blended onto the ground by its coverage (depth test without writing, no lighting,
+  // texture times the grid's colour word, clamped).
+  auto* stage = new sMtrlStagePart;
+  stage->ModeWord = 1;
+  stage->Ops = 0x20002;
+  stage->ColorBlend = 0x10302;
+  stage->Sampler[0] = 21;
+  shadowTexture->AddRef();
+  stage->Layers.Tex[0] = shadowTexture;
+  shadowMaterial->StagePart = stage;
   shadowMaterial->SetTexture(0, shadowTexture);
   shadowMaterial->Mode = 11;
   shadowMaterial->ReleaseStates();

@@ -40,10 +40,12 @@ sInt sMainAspectMode() { return sTheMain.Options().aspectMode; }
 void sMainReleasePuzzleTexture() {
   if (sTheMain.texPuzzle) sTheMain.texPuzzle->ReleaseTexture();
 }
-// The game's in-scene displays, rendered into their textures before the scene.
+// The game's in-scene displays and the jumper's shadow, rendered into their textures before the scene.
 void sMainDrawGameEffects() {
   sMain& m = sTheMain;
-  if (m.flowState == FLOW_GAME && m.game && m.game->effect) m.game->effect->DrawInserts();
+  if (m.flowState != FLOW_GAME || !m.game) return;
+  if (m.game->effect) m.game->effect->DrawInserts();
+  if (m.game->drawJumpers) m.game->DrawJumpers();
 }
 
 void sMainBeginFonts() {

@@ -166,7 +166,9 @@ TEST(LarkfellJump, OnTheFrameClockTheIntroFlightShowsTheHillAsItsReferencePixelF
   std::vector<DWORD> reference;
   ASSERT_TRUE(lark_test::ReadPpm(ref, kShotW, kShotH, reference));
   // A little room for small changes of the scene; a wrong camera, a missing model or texture is far more.
-  EXPECT_LE(lark_test::ChangedShare(shots[0], std::vector<uint32_t>(reference.begin(), reference.end()), 32), 0.02);
+  EXPECT_LE(lark_test::ChangedShare(shots[0], std::vector<uint32_t>(reference.begin(), reference.end()), 32), 0.02)
+      << "the hill's view changed: look at it (LARK_SHOTS=DIR writes it) and, when it is right, rewrite the "
+         "reference with LARK_UPDATE_FIXTURES=1";
 }
 
 // A computer jump on the hill through the physics, recorded frame by frame.
