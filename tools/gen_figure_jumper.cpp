@@ -85,6 +85,7 @@ struct Stance {
   float skiYaw[2] = {0, 0}, skiPitch[2] = {0, 0};  // yaw: tip outward
   float armSwing[2] = {0, 0}, armOut[2] = {0, 0}, elbow[2] = {0.15f, 0.15f}, twist[2] = {0, 0};
   float lift = 0;                             // pelvis raised above the ground contact
+  float back = 0;                             // in the air: pelvis moved back (-z) from the figure's origin
   bool grounded = true;                       // the lower ankle on the ground under the figure
 };
 
@@ -114,7 +115,7 @@ FigurePose Pose(const Stance& s) {
   // Keep the lower ankle at its height and the ankles' middle over the figure's origin.
   const float low = std::min(ankleY[0], ankleY[1]);
   p.pelvis[1] = s.grounded ? (kAnkleHeight - low) - kPelvisHeight + s.lift : s.lift;
-  p.pelvis[2] = s.grounded ? -(ankleZ[0] + ankleZ[1]) * 0.5f : 0.0f;
+  p.pelvis[2] = s.grounded ? -(ankleZ[0] + ankleZ[1]) * 0.5f : -s.back;
   return p;
 }
 
@@ -154,8 +155,8 @@ Stance Crouch() {
   s.thigh[0] = s.thigh[1] = 1.2f;
   s.shin[0] = s.shin[1] = 0.6f;
   s.neck = -0.7f, s.head = -0.55f;
-  s.armSwing[0] = s.armSwing[1] = -0.05f;  // along the back
-  s.armOut[0] = s.armOut[1] = 0.08f;
+  s.armSwing[0] = s.armSwing[1] = -0.05f;  // along the back, the hands in beside the hips
+  s.armOut[0] = s.armOut[1] = -0.2f;
   s.elbow[0] = s.elbow[1] = 0.05f;
   return s;
 }
@@ -216,11 +217,11 @@ Stance Cheer(float arms) {
   return s;
 }
 
-Stance Lying(float roll) {
+// Sprawled face down, head first: the tumble's base.
+Stance Sprawl() {
   Stance s;
   s.grounded = false;
   s.tilt = 1.5f;
-  s.roll = roll;
   s.thigh[0] = s.thigh[1] = -1.45f;
   s.shin[0] = 1.8f, s.shin[1] = 1.2f;
   s.armSwing[0] = -1.8f, s.armSwing[1] = -1.2f;
@@ -231,8 +232,25 @@ Stance Lying(float roll) {
   return s;
 }
 
+// Sliding on his back feet first, the feet at the figure's origin: the lost skis leave from his feet down
+// the hill and never cross his body.
+Stance Lying(float roll) {
+  Stance s;
+  s.grounded = false;
+  s.tilt = -1.45f;
+  s.roll = roll;
+  s.thigh[0] = s.thigh[1] = 1.45f;
+  s.shin[0] = -1.15f, s.shin[1] = -1.35f;  // knees a little bent
+  s.armSwing[0] = -0.5f, s.armSwing[1] = -0.3f;
+  s.armOut[0] = s.armOut[1] = 0.7f;
+  s.neck = -0.3f;
+  s.lift = -0.8f;
+  s.back = 0.85f;
+  return s;
+}
+
 Stance Tumble(float phase) {
-  Stance s = Lying(0.0f);
+  Stance s = Sprawl();
   s.tilt = 1.5f + 2.0f * phase;
   s.roll = 0.9f * std::sin(phase * 3.0f);
   s.armSwing[0] = -2.2f + phase, s.armSwing[1] = 0.4f - phase;

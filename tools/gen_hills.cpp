@@ -370,10 +370,12 @@ Bytes HillLevelData(const HillSpec& h) {
     b.push_back(uint8_t(std::lround(80 + 175 * c * c)));
   }
   U32(b, 1);  // hill mode
-  // scene values: 3 start x, 4 width, 5 landing x, 6 bar orbit scale, 20 hill size, 21 K point
+  // scene values: 3 start x, 4 width, 5 landing x, 6 bar orbit scale, 7 start z (the start area's objects
+  // stand at about 1.5 m either side: on the in-run deck's rim outside its walls), 20 hill size, 21 K point
   const HillPoint landing = s.At(h.k);
   float values[22] = {};
   values[3] = s.startX;
+  values[7] = 1.6f;
   values[4] = 8 + 0.08f * h.k;
   values[5] = landing.x;
   values[6] = 1.9f;

@@ -17,11 +17,12 @@ sU32 sHillFlagWord(sInt hill) {
   return flags;
 }
 
-// The start bar's x is scene value 3 (the data set writes it there); the start lies on the first profile
-// point's height, in the hill's middle.
+// The start bar's x is scene value 3 and the start area's sideways z scene value 7 (the data set writes them
+// there; the start gate stands at 0.95 z, the windsock and the start-line objects on the other side at -0.95 z
+// and -0.9 z); the start lies on the first profile point's height.
 sVec3 sHillStartPoint(const sLevelData& level) {
   sF32 y = level.ProfileCount > 0 ? level.Profile[0].y : 0.0f;
-  return {level.SceneValues[3], y, 0.0f};
+  return {level.SceneValues[3], y, level.SceneValues[7]};
 }
 
 // The start value L is scene value 2.

@@ -117,7 +117,7 @@ TEST_F(SessionJumper, TheShadowTextureReceivesTheJumpersSilhouette) {
     int covered = 0, u0 = 512, u1 = -1, v0 = 512, v1 = -1;
   };
   sBool device = 1;
-  auto shadow = [&](sInt state) {
+  auto shadow = [&](sInt state, const char* shot) {
     Coverage c;
     const sFrameHooks real = sFrameLink;
     lark_test::RenderScene scene;
@@ -148,15 +148,15 @@ TEST_F(SessionJumper, TheShadowTextureReceivesTheJumpersSilhouette) {
       s.shadowTexture->Texture->UnlockRect(0);
     }
     if (const char* dir = std::getenv("LARK_SHOTS"); dir && *dir)
-      lark_test::WritePpm(std::string(dir) + "/shadow_" + std::to_string(state) + ".ppm", 512, 512, px);
+      lark_test::WritePpm(std::string(dir) + "/shadow_" + shot + ".ppm", 512, 512, px);
     s.shadowTexture->Release();
     s.shadowTexture = nullptr;
     return c;
   };
-  const Coverage inrun = shadow(STATE_INRUN);
-  const Coverage results = shadow(STATE_RESULTS);
+  const Coverage inrun = shadow(STATE_INRUN, "inrun");
+  const Coverage results = shadow(STATE_RESULTS, "results");
   s.shadowFailed = 1;
-  const Coverage failed = shadow(STATE_INRUN);
+  const Coverage failed = shadow(STATE_INRUN, "failed");
   s.currentLook = nullptr;
   if (!device) GTEST_SKIP() << "no OpenGL 3.3 context";
   // The crouch on his skis: a long shape along the direction of travel (the skis' 2.1 m are 180 texels),
