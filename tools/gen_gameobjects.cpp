@@ -133,9 +133,8 @@ Solid WindsockPole() {
   return s;
 }
 
-// The start lights stand beside the in-run: the gate's models are drawn turned by 3/4 pi at the gate, which
-// lies on the track, so their geometry sits this far off in the turned frame (2.2 m to the jumper's left).
-constexpr float kLightX = -1.556f, kLightZ = 1.556f;
+// The start lights at the gate (the start area's place beside the in-run; the models are drawn turned there).
+constexpr float kLightX = 0.0f, kLightZ = 0.0f;
 constexpr float kLampY[3] = {1.62f, 1.36f, 1.1f};  // red, yellow, green
 
 // The start lights' post with its foot.

@@ -149,10 +149,11 @@ class GateShots : public testing::Test {
 
 TEST_F(GateShots, TheLitLampFollowsTheStartState) {
   Run([](sGame& game, sEffect& fx, sPHYSIC& phys, sViewParams& vp, const std::function<void()>& frame) {
-    // Close by the lamps beside the track, the windsock behind the camera; no crew in the picture.
+    // Close by the lamps at the gate beside the track, the windsock (on the other side) behind the camera;
+    // no crew in the picture.
     fx.crew.memberCount = 0;
     const sVec3 gate = fx.scene->start.gate;
-    Aim(vp, {gate.x - 1.0f, gate.y + 1.5f, gate.z - 1.5f}, {gate.x, gate.y + 1.36f, gate.z - 2.2f});
+    Aim(vp, {gate.x - 1.0f, gate.y + 1.5f, gate.z - 0.7f}, {gate.x, gate.y + 1.36f, gate.z});
     struct Step {
       const char* name;
       sInt state, timer, mode;
