@@ -55,7 +55,7 @@ sU32 sRandom32() {
 
 void sSetRandomSeed(sU32 value) { RandomState = value; }
 
-sU32 sGetRandomSeed() { return RandomState; }
+sU32 sRandomState() { return RandomState; }
 
 void sSortByKey(sInt* items, sF32* keys, sInt count, sBool descending) {
   for (sInt i = 0; i < count - 1; i++) {

@@ -15,7 +15,7 @@ sInt sRandomN(sInt n);      // (sRandom() x n) >> 16: 0..n-1 for n > 0
 sF32 sRandomF(sF32 f);      // 0 up to (not including) f
 sU32 sRandom32();           // two draws, the first in the upper half
 void sSetRandomSeed(sU32 value);
-sU32 sGetRandomSeed();     // the state, for sSetRandomSeed to put back
+sU32 sRandomState();         // the generator's state (sSetRandomSeed puts it back)
 
 // Exchange sort of items by their keys (both arrays permuted together). Equal keys are never swapped, so the
 // order of ties is the one this sort leaves, not the input's.

@@ -179,6 +179,7 @@ class sEffect : public sGameEffect {
 
   // ---- scene effects (game/effect/scene.cpp) ----
   sEffectScene* scene = nullptr;
+  sU32 dressRandom = 0x5EED0000u;  // the random state of the hill's dressing, apart from the session's
   void InitScene();
   void TickScene();
   void DrawScene();
@@ -209,6 +210,8 @@ class sEffect : public sGameEffect {
   void InitFlagPoles();
   void DrawFlagPoles();
   void DrawWindsockPoles();
+  void DrawDisplayModels();
+  void ShakeCamera(sInt step);
   void SetupSkyByWeather();
 
   // ---- banners (game/effect/banners.cpp): key-0 places of the hill, texts on a 256 x 256 target ----

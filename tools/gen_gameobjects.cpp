@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/_bitmap.hpp"
 #include "base/_effect.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
@@ -22,6 +23,7 @@ constexpr float kPi = 3.14159265f;
 struct Vert {
   float p[3], n[3];
   sU32 c;
+  float uv[2];
 };
 
 // Lit solids made of boxes, cylinders and wedges; one mesh per selection id.
@@ -31,7 +33,7 @@ struct Solid {
 
   void Face(const float (*q)[3], int count, const float* n, sU32 c) {
     const sU16 base = sU16(v.size());
-    for (int k = 0; k < count; k++) v.push_back({{q[k][0], q[k][1], q[k][2]}, {n[0], n[1], n[2]}, c});
+    for (int k = 0; k < count; k++) v.push_back({{q[k][0], q[k][1], q[k][2]}, {n[0], n[1], n[2]}, c, {0, 0}});
     for (int k = 1; k + 1 < count; k++) i.insert(i.end(), {base, sU16(base + k), sU16(base + k + 1)});
   }
   // A box centred at (x, y, z) with half sizes (a, b, d).
@@ -43,6 +45,15 @@ struct Solid {
         {{X0, Y0, Z0}, {X0, Y0, Z1}, {X0, Y1, Z1}, {X0, Y1, Z0}}, {{X1, Y0, Z0}, {X1, Y1, Z0}, {X1, Y1, Z1}, {X1, Y0, Z1}}};
     const float n[6][3] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
     for (int k = 0; k < 6; k++) Face(f[k], 4, n[k], c);
+  }
+  // A display face looking along -x, centred at (x, y, z), half height b and half width d; the texture's
+  // top left corner at its top left seen from the front.
+  void Screen(float x, float y, float z, float b, float d) {
+    const sU16 base = sU16(v.size());
+    const float corner[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}, uv[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
+    for (int k = 0; k < 4; k++)
+      v.push_back({{x, y + b * corner[k][1], z + d * corner[k][0]}, {-1, 0, 0}, 0xFFFFFFFFu, {uv[k][0], uv[k][1]}});
+    i.insert(i.end(), {base, sU16(base + 1), sU16(base + 2), base, sU16(base + 2), sU16(base + 3)});
   }
   // An upright cylinder from y0 to y1 of radius r at (x, z), with its caps.
   void Cylinder(float x, float z, float y0, float y1, float r, sU32 c, int sides = 12) {
@@ -80,7 +91,8 @@ sU32 Rgb(float r, float g, float b) {
 struct Piece {
   sU32 id;
   Solid solid;
-  bool glow = false;  // unlit: lamps and lights
+  bool glow = false;     // unlit: lamps and lights
+  bool display = false;  // a display face: textured, unlit; the effect object puts its display texture on it
 };
 
 // ---- the objects (metres; y up, x down the hill, z across) ----
@@ -105,31 +117,81 @@ Solid StartPlatform(bool summer) {
   return s;
 }
 
+// The scoreboard: a video wall of 4 : 1 on two posts, its face (the display part) looking along -x.
 Solid Scoreboard(sU32 face) {
   Solid s;
   const sU32 frame = Rgb(0.12f, 0.12f, 0.14f);
-  for (float z : {-2.6f, 2.6f}) s.Cylinder(0, z, 0, 4.0f, 0.12f, frame);
-  s.Box(0, 5.0f, 0, 0.2f, 1.4f, 3.0f, frame);
-  s.Box(-0.21f, 5.0f, 0, 0.01f, 1.2f, 2.8f, face);
+  for (float z : {-3.4f, 3.4f}) s.Cylinder(0, z, 0, 4.0f, 0.14f, frame);
+  s.Box(0, 5.0f, 0, 0.2f, 1.15f, 4.2f, frame);
+  s.Box(-0.205f, 5.0f, 0, 0.005f, 1.0f, 4.0f, face);
+  return s;
+}
+// A display face of its own (the display part of a selection).
+Solid DisplayFace(float x, float y, float b, float d) {
+  Solid s;
+  s.Screen(x, y, 0, b, d);
   return s;
 }
 
+// The start clock on its post, a 4 : 1 face looking along -x.
 Solid StartClock() {
   Solid s;
-  const sU32 body = Rgb(0.1f, 0.1f, 0.12f), dial = Rgb(0.95f, 0.95f, 0.9f), red = Rgb(0.9f, 0.1f, 0.1f);
-  s.Cylinder(0, 0, 0, 1.6f, 0.06f, body);
-  s.Box(0, 2.0f, 0, 0.12f, 0.4f, 0.35f, body);
-  s.Box(-0.13f, 2.0f, 0, 0.01f, 0.3f, 0.3f, dial);
-  s.Box(-0.14f, 2.1f, 0, 0.01f, 0.16f, 0.015f, red);
+  const sU32 body = Rgb(0.1f, 0.1f, 0.12f), red = Rgb(0.9f, 0.1f, 0.1f);
+  s.Cylinder(0, 0, 0, 1.7f, 0.05f, body);
+  s.Box(0, 1.95f, 0, 0.1f, 0.22f, 0.72f, body);
+  s.Box(-0.02f, 2.21f, 0, 0.06f, 0.04f, 0.72f, red);
   return s;
 }
 
-Solid WindsockPole() {
+// A banner's pole: its top at the origin (where the banner's anchor is), 5 m down to the ground. The flag
+// poles stand on it too.
+Solid BannerPole() {
+  Solid s;
+  const sU32 white = Rgb(0.88f, 0.88f, 0.9f), cap = Rgb(0.3f, 0.3f, 0.34f);
+  s.Cylinder(0, 0, -5.2f, 0, 0.06f, white, 10);
+  s.Cylinder(0, 0, 0, 0.08f, 0.08f, cap, 10);
+  return s;
+}
+
+// The windsock's mast up to the sock's ring 2.2 m above its foot, with the ring's bracket.
+Solid WindsockMast() {
   Solid s;
   const sU32 white = Rgb(0.9f, 0.9f, 0.9f), red = Rgb(0.85f, 0.15f, 0.1f);
-  s.Cylinder(0, 0, 0, 5.0f, 0.05f, white, 8);
-  for (int k = 0; k < 5; k++) s.Cylinder(0, 0, 1.0f * float(k), 1.0f * float(k) + 0.5f, 0.06f, red, 8);
-  s.Box(0, 5.0f, 0, 0.08f, 0.08f, 0.08f, white);
+  s.Cylinder(0, 0, 0, 2.45f, 0.04f, white, 8);
+  for (int k = 0; k < 2; k++) s.Cylinder(0, 0, 0.5f + 0.8f * float(k), 0.9f + 0.8f * float(k), 0.045f, red, 8);
+  s.Box(0, 2.2f, 0, 0.03f, 0.03f, 0.14f, white);
+  return s;
+}
+
+// The anemometer on the mast's top: three cups on arms that the wind turns about the mast.
+Solid Anemometer() {
+  Solid s;
+  const sU32 grey = Rgb(0.55f, 0.57f, 0.6f), cup = Rgb(0.15f, 0.15f, 0.17f);
+  s.Cylinder(0, 0, 2.45f, 2.6f, 0.03f, grey, 8);
+  for (int k = 0; k < 3; k++) {
+    const float a = 2 * kPi * float(k) / 3, c = std::cos(a), n = std::sin(a);
+    s.Box(0.12f * c, 2.58f, 0.12f * n, 0.12f * std::fabs(c) + 0.01f, 0.008f, 0.12f * std::fabs(n) + 0.01f, grey);
+    s.Box(0.25f * c, 2.58f, 0.25f * n, 0.04f, 0.04f, 0.04f, cup);
+  }
+  return s;
+}
+
+// The four parts that swing at a flag pole's top: the arm along z, the flag's two halves hanging from it
+// and the ball on the pole's tip.
+Solid FlagArm() {
+  Solid s;
+  s.Tube(-0.03f, 0.03f, 0, 0, 0.03f, Rgb(0.8f, 0.8f, 0.82f));
+  s.Box(0, 0, 0.85f, 0.025f, 0.025f, 0.85f, Rgb(0.8f, 0.8f, 0.82f));
+  return s;
+}
+Solid FlagHalf(sU32 colour, float top, float bottom) {
+  Solid s;
+  s.Box(0, (top + bottom) / 2, 0.9f, 0.01f, (top - bottom) / 2, 0.75f, colour);
+  return s;
+}
+Solid FlagBall() {
+  Solid s;
+  s.Box(0, 0.12f, 0, 0.07f, 0.07f, 0.07f, Rgb(0.9f, 0.75f, 0.2f));
   return s;
 }
 
@@ -183,13 +245,6 @@ Solid TvCamera() {
   }
   s.Box(0, 1.55f, 0, 0.35f, 0.18f, 0.15f, black);
   s.Tube(0.35f, 0.75f, 1.55f, 0, 0.09f, lens);
-  return s;
-}
-
-Solid AdBoard(sU32 colour, sU32 stripe) {
-  Solid s;
-  s.Box(0, 0.5f, 0, 2.0f, 0.5f, 0.05f, colour);
-  s.Box(0, 0.5f, -0.06f, 1.6f, 0.12f, 0.01f, stripe);
   return s;
 }
 
@@ -300,19 +355,22 @@ std::vector<Piece> Pieces(bool summer) {
   add(0x1001, StartBar());
   add(0x1002, StartPlatform(summer));
   add(0x1003, Scoreboard(board));
+  // the display faces come after their frames: a selection's chain starts with its last part
+  p.push_back({0x1003, DisplayFace(-0.22f, 5.0f, 1.0f, 4.0f), false, true});
   add(0x1004, StartClock());
+  p.push_back({0x1004, DisplayFace(-0.105f, 1.95f, 0.16f, 0.64f), false, true});
   add(0x1005, Scoreboard(Rgb(0.05f, 0.25f, 0.1f)));  // the small result board at the outrun
   add(0x1006, GateLampHousing());
   add(0x1012, StartPlatform(summer));  // the coaches' platform beside the start
   add(0x1013, StartBar());             // its railing
-  add(0x101d, WindsockPole());
+  add(0x101d, BannerPole());
   // The start lights' eight slots: post, board, then each lamp lit and dark (the mode picks one of each).
   add(0x10a0, GateLightPost());
   add(0x10a1, GateLightBoard());
   for (sU32 k = 0; k < 6; k++) add(0x10a2 + k, GateLamp(int(k / 2), k % 2 == 0), true);
   add(0x10a8, GateLampHousing());
-  add(0x101e, WindsockPole());
-  add(0x101f, WindsockPole());
+  add(0x101e, Anemometer());
+  add(0x101f, WindsockMast());
   const sU32 paints[3][2] = {{Rgb(0.8f, 0.1f, 0.1f), Rgb(0.95f, 0.95f, 0.95f)},
                              {Rgb(0.1f, 0.2f, 0.6f), Rgb(0.9f, 0.8f, 0.2f)},
                              {Rgb(0.95f, 0.95f, 0.95f), Rgb(0.2f, 0.5f, 0.2f)}};
@@ -333,11 +391,10 @@ std::vector<Piece> Pieces(bool summer) {
                               {Rgb(0.9f, 0.85f, 0.6f), Rgb(0.2f, 0.2f, 0.25f)},
                               {Rgb(0.95f, 0.95f, 0.95f), Rgb(0.15f, 0.45f, 0.2f)}};
   for (sU32 k = 0; k < 4; k++) add(0x1101 + k, Podium(podiums[k][0], podiums[k][1]));
-  const sU32 ads[4][2] = {{Rgb(0.9f, 0.1f, 0.1f), Rgb(1, 1, 1)},
-                          {Rgb(0.1f, 0.3f, 0.8f), Rgb(1, 0.9f, 0.2f)},
-                          {Rgb(0.1f, 0.5f, 0.2f), Rgb(1, 1, 1)},
-                          {Rgb(0.95f, 0.6f, 0.1f), Rgb(0.1f, 0.1f, 0.1f)}};
-  for (sU32 k = 0; k < 4; k++) add(0x1019 + k, AdBoard(ads[k][0], ads[k][1]));
+  add(0x1019, FlagArm());
+  add(0x101a, FlagHalf(summer ? Rgb(0.1f, 0.45f, 0.2f) : Rgb(0.1f, 0.3f, 0.8f), -0.05f, -1.35f));
+  add(0x101b, FlagHalf(Rgb(0.95f, 0.95f, 0.95f), -1.35f, -2.65f));
+  add(0x101c, FlagBall());
   // Path objects, slot s = 0..7 with its variants 0x1020 + 16 s + k.
   for (sU32 s = 0; s < 8; s++) {
     const sU32 base = 0x1020 + 16 * s;
@@ -360,6 +417,20 @@ std::vector<Piece> Pieces(bool summer) {
   return p;
 }
 
+// A display face's material: a dark screen until the game puts its display texture in the first layer.
+GSMultiMtrl* DisplayMaterial() {
+  sBitmap* b = new sBitmap;
+  b->Create(sBF_ARGB8888, 4, 4, 1);
+  for (int y = 0; y < 4; y++) {
+    sU32* row = reinterpret_cast<sU32*>(b->Pixels + size_t(y) * size_t(b->Pitch));
+    for (int x = 0; x < 4; x++) row[x] = 0xFF0A0C12u;
+  }
+  GSMultiMtrl* m = MakeTexturedMaterial(b);
+  b->Release();
+  m->TexWord[0] = sMTW_BILINEAR;
+  return m;
+}
+
 Bytes GameObjects(bool summer) {
   ObjectBroker broker;
   std::vector<Piece> pieces = Pieces(summer);
@@ -375,17 +446,16 @@ Bytes GameObjects(bool summer) {
       for (float x : t.p) std::memcpy(w++, &x, 4);
       for (float x : t.n) std::memcpy(w++, &x, 4);
       *w++ = t.c;
-      const float uv[2] = {0, 0};
-      for (float x : uv) std::memcpy(w++, &x, 4);
+      for (float x : t.uv) std::memcpy(w++, &x, 4);
       for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], t.p[k]), box.Max[k] = std::fmax(box.Max[k], t.p[k]);
     }
     for (size_t k = 0; k < m.i.size(); k++) g->Indices[k] = m.i[k];
     sPart part;
     part.Box = sInt(boxes.size());
     // Each selection gets its own material, so that tinting or flagging one leaves the others.
-    GSMultiMtrl* mat = new GSMultiMtrl;
-    mat->Mode = 0;
-    mat->Flags = pc.glow ? sMF_NOCULL : sMF_LIGHT | sMF_NOCULL;
+    GSMultiMtrl* mat = pc.display ? DisplayMaterial() : new GSMultiMtrl;
+    mat->Mode = pc.display ? 3 : 0;
+    mat->Flags = pc.display ? sMF_NOCULL | sMF_NOALPHATEST : pc.glow ? sMF_NOCULL : sMF_LIGHT | sMF_NOCULL;
     part.Material = mat;
     part.Geometry = g;
     part.Id = pc.id;

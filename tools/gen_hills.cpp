@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game/ligasys.hpp"
+#include "tools/gen_hillfx.hpp"
 #include "game/physic.hpp"
 
 namespace larkdata {
@@ -395,23 +396,25 @@ Bytes HillLevelData(const HillSpec& h) {
   // fog far enough out that the mountains around the valley show through a haze
   for (int f = 0; f < 2; f++) Vec(b, fc[0], fc[1], fc[2]), F32(b, f ? 600.0f : 500.0f), F32(b, f ? 3000.0f : 3500.0f);
   const HillPoint kp = s.At(h.k), out = s.profile[s.profile.size() - 12];
-  // point set 1: crowd places along both sides of the outrun; values are the rows
+  // The point sets, in the roles game/effect/hillpoints.hpp gives them; each is stored reversed.
+  auto pointSet = [&](const std::vector<HillPoint>& set) {
+    U32(b, uint32_t(set.size()));
+    for (size_t i = set.size(); i-- > 0;) Vec(b, set[i].x, set[i].y, set[i].z);
+  };
+  // point set 1: the crowd's spots on the stands beside the outrun's flat (four rows of eight on each side);
+  // values are the rows
   std::vector<HillPoint> crowd;
-  for (int i = 0; i < 24; i++) crowd.push_back({out.x - 30 + 2.5f * float(i % 12), out.y, (i < 12 ? -1 : 1) * (out.z + 4)});
-  U32(b, uint32_t(crowd.size()));
-  for (size_t i = crowd.size(); i-- > 0;) Vec(b, crowd[i].x, crowd[i].y, crowd[i].z);
-  for (size_t i = crowd.size(); i-- > 0;) U32(b, uint32_t(i % 12 / 4));
-  // point sets 2 and 3: flag poles at the K point and the hill size, both sides (stored reversed)
-  const HillPoint hp = s.At(std::max(h.size, h.k * 1.05f));
-  for (const HillPoint& p : {kp, hp}) {
-    U32(b, 2);
-    Vec(b, p.x, p.y, -(p.z + 8.0f + 0.08f * h.k));
-    Vec(b, p.x, p.y, 8.0f + 0.08f * h.k);
-  }
-  for (int t = 0; t < 3; t++) U32(b, 0), U32(b, 0);  // tree kinds: the effect set places the trees
-  for (int i = 0; i < 2; i++) U32(b, 0);             // point sets 4, 5
-  // point sets 6 and 7: the start crew's spots on the platforms left and right of the start, on the
-  // in-run's height a little above and below the bar (stored reversed)
+  std::vector<uint32_t> rows;
+  for (int side = -1; side <= 1; side += 2)
+    for (int row = 1; row <= 4; row++)
+      for (int i = 0; i < 8; i++) {
+        crowd.push_back({s.outrunX + 9 + 6.5f * float(i), SideStepTop(s, row), float(side) * SideStepMiddle(s, row)});
+        rows.push_back(uint32_t(row - 1));
+      }
+  pointSet(crowd);
+  for (size_t i = rows.size(); i-- > 0;) U32(b, rows[i]);
+  // point sets 2 and 3: the start crew's spots on the platforms left and right of the start, on the
+  // in-run's height a little above and below the bar
   auto inrunY = [&](float x) {
     for (size_t i = 0; i + 1 < s.profile.size() && s.profile[i + 1].x <= 0; i++)
       if (s.profile[i].x <= x && x <= s.profile[i + 1].x) {
@@ -422,18 +425,43 @@ Bytes HillLevelData(const HillSpec& h) {
   };
   for (float side : {-1.0f, 1.0f}) {
     const float along[4] = {-2.0f, -0.5f, 1.5f, 3.5f}, out[4] = {2.6f, 3.6f, 2.8f, 3.8f};
-    U32(b, 4);
-    for (int i = 4; i-- > 0;) {
-      const float x = s.startX + along[i];
-      Vec(b, x, inrunY(x), side * out[i]);
-    }
+    std::vector<HillPoint> spots;
+    for (int i = 0; i < 4; i++) spots.push_back({s.startX + along[i], inrunY(s.startX + along[i]), side * out[i]});
+    pointSet(spots);
   }
-  // key records: key 1 ramp objects (judges' tower beside the K point, the start bar), stored reversed
+  for (int t = 0; t < 3; t++) U32(b, 0), U32(b, 0);  // tree kinds: the effect set places the trees
+  // point set 4: a row of eight flag poles in front of the stand across the outrun's end
+  const float xe = s.profile.back().x + 14;
+  std::vector<HillPoint> poles;
+  for (int i = 0; i < 8; i++) {
+    const float z = -28 + 8 * float(i);
+    poles.push_back({xe - 2.5f, s.Ground(xe - 2.5f, z), z});
+  }
+  pointSet(poles);
+  U32(b, 0);  // point set 5
+  // point sets 6 and 7: smoke from the roofs of the buildings by the outrun, then from the fire baskets at
+  // the ends of the side stands (the smoke sources are drawn from both)
+  const float wo = s.Surface(s.outrunX + 30).z;
+  const float houses[4][2] = {{s.outrunX - 20, -(wo + 48)}, {s.outrunX + 75, wo + 45}, {s.outrunX + 30, -(wo + 58)},
+                              {s.outrunX + 95, -(wo + 40)}};
+  std::vector<HillPoint> roofs, baskets;
+  for (int k = 0; k < 4; k++) {
+    const float x = houses[k][0] + 2.5f, z = houses[k][1] + 1.5f;
+    roofs.push_back({x, s.Ground(houses[k][0], houses[k][1]) + 6 + 3 * float(k % 3) + 2.5f, z});
+  }
+  for (float x : {s.outrunX + 3.5f, s.outrunX + 62.0f})
+    for (float side : {-1.0f, 1.0f}) baskets.push_back({x, s.Ground(x, side * (wo + 5)) + 1.2f, side * (wo + 5)});
+  pointSet(roofs);
+  pointSet(baskets);
+  // key records: key 1 ramp objects, stored reversed. The first is the scoreboard (position and Euler
+  // angles): beside the outrun's start, facing up the hill and a little towards the landing.
   struct Key {
     uint32_t key;
     HillPoint p, v;
   };
-  std::vector<Key> keys = {{1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
+  const float boardX = s.outrunX - 8, boardZ = -(s.Surface(s.outrunX + 30).z + 26);
+  std::vector<Key> keys = {{1, {boardX, s.Ground(boardX, boardZ), boardZ}, {-0.5f, 0, 0}},
+                           {1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
                            {1, {s.startX, s.profile[0].y, 0}, {1, 0, 0}},
                            {2, {out.x, out.y, 0}, {0, 1, 0}}};
   // key 0: the banners' places (the banner runs along the hill; those on the +z side turned half round so

@@ -59,7 +59,7 @@ void sEffect::InitBanners() {
   sVERIFY(count <= sFX_BANNERS);
   // The cloths draw their many random values from a state of their own (seeded from the shared one), so
   // that putting banners up does not shift the session's later draws.
-  const sU32 shared = sGetRandomSeed();
+  const sU32 shared = sRandomState();
   sSetRandomSeed(shared ^ kBannerSeed);
   sInt at = 0;
   for (sInt i = 0; i < count; i++) {

@@ -8,6 +8,7 @@
 #include "base/render/material.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/effect.hpp"
+#include "game/effect/hillpoints.hpp"
 #include "game/effect/scenefx.hpp"
 #include "game/game/options.hpp"
 #include "game/loadsave.hpp"
@@ -21,6 +22,15 @@ constexpr sInt kLineMaterial = 0, kSprayMaterial = 7, kFlashMaterial = 8, kSmoke
 constexpr sInt kGlowMaterial = 10, kWindsockMaterial = 14, kSnowMaterial = 15, kRainMaterial = 16;
 constexpr sInt kRocketMaterial = 17, kParticleMaterial = 19, kFlagMaterial = 26;
 constexpr sF32 kSunDistance = 600.0f;
+// The session's game-object selections the dressing draws: the banner pole (its top at the anchor, also the
+// flag poles' mast), the windsock's anemometer and mast, the four parts that swing at a flag pole's top.
+constexpr sU32 kBannerPoleId = 0x101d, kAnemometerId = 0x101e, kWindsockMastId = 0x101f, kFlagPolePartId = 0x1019;
+constexpr sF32 kMastHeight = 5.0f;
+constexpr sU32 kSceneLight = 0x80000004;
+// The start clock stands beside the start gate, on its side away from the track, turned towards the bar.
+constexpr sF32 kClockSide = 0.7f, kClockTurn = -0.7853982f;
+// How long a burst shakes the camera (ms).
+constexpr sInt kShakeTime = 1750;
 // The flare's sizes are full widths on a screen of the sun's distance; billboards take half widths.
 constexpr sF32 kFlareScale = 0.12f;
 
@@ -35,16 +45,8 @@ void DrawIdentity(sGeometry* geo, GSMultiMtrl* material) {
   DrawGeometry(geo, material, &identity, 17);
 }
 
+// Camera-facing billboards, wound so that the effect materials, which cull back faces, show their fronts.
 void Billboards(sGeometry* geo, GSMultiMtrl* material, const sBillboardVertex* items, sInt n) {
-  if (n <= 0 || !geo || !material) return;
-  geo->BeginDyn();
-  AddFacingBillboards(geo, items, n);
-  geo->EndDyn();
-  DrawIdentity(geo, material);
-}
-
-// Billboards wound the other way round, for materials that cull back faces (the flare's).
-void MirroredBillboards(sGeometry* geo, GSMultiMtrl* material, const sBillboardVertex* items, sInt n) {
   if (n <= 0 || !geo || !material) return;
   sMatrix cam;
   GetViewMatrix(cam, 0);
@@ -55,6 +57,23 @@ void MirroredBillboards(sGeometry* geo, GSMultiMtrl* material, const sBillboardV
   geo->AddBillboardsAxes(items, n, uv, right, cam.GetRow(1));
   geo->EndDyn();
   DrawIdentity(geo, material);
+}
+
+// Draws a chain of the session's game objects at a pose.
+void DrawModel(sGame* game, sPart* chain, const sMatrix3& rot, const sVec3& pos) {
+  if (!chain || !game || !game->gameModels) return;
+  sView v;
+  v.Init();
+  v.SetCameraRecord(sTheMain.view, nullptr);
+  v.SetWorldRotPos(rot, pos);
+  v.UpdateMatrices();
+  game->gameModels->DrawChain(&v, chain, kSceneLight);
+}
+
+sMatrix3 Turned(sF32 yaw) {
+  sMatrix3 m;
+  m.FromEuler(yaw, 0.0f, 0.0f);
+  return m;
 }
 
 sF32 Weather(const sGame* game) { return game && game->setup ? game->setup->Weather() : 0.0f; }
@@ -116,13 +135,27 @@ void sEffect::InitScene() {
   InitPrecipitation();
   InitWeatherField();
   InitPuffs(sFX_PUFFS);
-  InitSmokeSources();
+  // The dressing's draws start from the hill's own seed.
+  dressRandom = 0x5EED0000u + sU32(game && game->setup ? game->setup->hill : 0);
+  {
+    DressingDraws own(dressRandom);
+    InitSmokeSources();
+  }
   InitSunFlare();
-  InitFlags();
-  InitFlagPoles();
+  {
+    DressingDraws own(dressRandom);
+    InitFlags();
+    InitFlagPoles();
+  }
   scene->windsock.Init();
   scene->windsockDone = windsockSteps;
   scene->bannerGeometry = new sGeometry;
+  scene->boardRot.Identity();
+  sInt at = 0;
+  if (const sLevelKeyRecord* r = game && game->level ? game->level->FindNextObject(1, at) : nullptr) {
+    scene->boardPos = r->Pos;
+    scene->boardRot.FromEuler(r->Vec.x, r->Vec.y, r->Vec.z);
+  }
   SetupSkyByWeather();
 }
 
@@ -140,6 +173,26 @@ void sEffect::TickScene() {
   StepBanners();
   const sVec3 w = game && game->fxMan ? game->fxMan->Wind.Vec : sVec3{0, 0, 0};
   for (; scene->windsockDone < windsockSteps; scene->windsockDone++) scene->windsock.Step(w);
+  scene->spin += w.Length();
+  ShakeCamera(10);
+}
+
+// The fireworks' shake: the view the camera has just placed is turned a little, fading out with the timer.
+void sEffect::ShakeCamera(sInt step) {
+  sEffectScene& s = *scene;
+  if (s.shakeTimer <= 0) return;
+  s.shakeTimer -= step;
+  if (s.shakeTimer <= 0) {
+    s.shakeTimer = 0;
+    s.shake = 0.0f;
+    return;
+  }
+  if (!game || !game->camera) return;
+  const sF32 a = s.shake * sF32(s.shakeTimer) / sF32(kShakeTime), t = sF32(s.shakeTimer);
+  sMatrix3 jolt, rot;
+  jolt.FromEuler(a * sSin(t * 0.061f), a * sSin(t * 0.047f + 1.0f), 0.0f);
+  rot.Mul(jolt, sTheMain.view.Rot);
+  sTheMain.view.Rot = rot;
 }
 
 void sEffect::DrawScene() {
@@ -155,6 +208,7 @@ void sEffect::DrawScene() {
   DrawFlags();
   DrawFlagPoles();
   DrawWindsockPoles();
+  DrawDisplayModels();
 }
 
 // ---- fireworks ----
@@ -190,6 +244,10 @@ void sEffect::UpdateFireworks(sInt step) {
   for (Rocket& r : scene->rockets) {
     r.Step(w, cam);
     const sInt e = r.countdown + sInt(r.soundDelay / 10.0f);
+    if (e == 0) {
+      scene->shake += (r.power - 0.5f) * 0.05f;
+      scene->shakeTimer = kShakeTime;
+    }
     if (!phys) continue;
     if (e == 0) phys->PlaySample(r.power >= 1.0f ? 0x71 : 0x70, volume);
     if (e == -100) phys->PlaySample(0x73 + (sRandomN(100) >= 50 ? 2 : 0) + (r.power > 1.0f ? 1 : 0), volume);
@@ -331,13 +389,15 @@ void sEffect::SpawnSmoke(const sVec3& pos) {
   p->kind = PUFF_SMOKE;
 }
 
-// What the spray reads of the physics.
-static sSprayInput SprayInput(sGame* game, sGamePhysic* physic, sInt stateClock) {
+// What the spray reads of the physics; in the replay, the replayed frame's values and the time its state has
+// been shown.
+static sSprayInput SprayInput(sGame* game, sGamePhysic* physic, sInt stateClock, const sEffectScene& scene) {
   sSprayInput in;
   in.state = game ? game->state : 0;
   in.stateClock = stateClock;
   sPHYSIC* p = dynamic_cast<sPHYSIC*>(physic);
   if (!p) return in;
+  const sBool replay = in.state == STATE_REPLAY;
   in.balance = p->Balance;
   in.inrunDistance = p->EdgeDistance;
   in.kmh = p->GetSpeedKmh();
@@ -346,6 +406,17 @@ static sSprayInput SprayInput(sGame* game, sGamePhysic* physic, sInt stateClock)
   in.outrunSide = p->OutrunSide;
   in.ski = p->Pos;
   sVec3 travel = p->Velocity;
+  if (replay) {
+    const sJumpFrame& f = p->Played;
+    in.state = f.State;
+    in.balance = f.Balance;
+    in.inrunDistance = f.EdgeDistance;
+    in.kmh = f.SpeedKmh;
+    in.landingError = f.Crash;
+    in.outrunTime = scene.replayStateTime;
+    in.ski = f.Pos;
+    travel = f.Rot.GetRow(2);
+  }
   travel.y = 0.0f;
   in.travel = travel.Length() > 0.0f ? sfx::Unit(travel) : sVec3{1, 0, 0};
   in.up = {0, 1, 0};
@@ -353,12 +424,25 @@ static sSprayInput SprayInput(sGame* game, sGamePhysic* physic, sInt stateClock)
   return in;
 }
 
-void sEffect::SpawnSpray(sF32 k, sF32 a, sF32 b) { sSpawnSpray(scene->puffs, SprayInput(game, physic, stateClock), k, a, b); }
+void sEffect::SpawnSpray(sF32 k, sF32 a, sF32 b) {
+  sSpawnSpray(scene->puffs, SprayInput(game, physic, stateClock, *scene), k, a, b);
+}
 
 void sEffect::UpdatePuffs() {
   const sBool summer = game && game->summer;
-  if (!summer && game && game->state != STATE_REPLAY) sSpraySchedule(scene->puffs, SprayInput(game, physic, stateClock));
+  if (const sPHYSIC* p = game && game->state == STATE_REPLAY ? dynamic_cast<sPHYSIC*>(physic) : nullptr) {
+    scene->replayStateTime = p->Played.State == scene->replayState ? scene->replayStateTime + 10 : 0;
+    scene->replayState = p->Played.State;
+  }
+  if (!summer && game && game->state == STATE_REPLAY) {
+    // A replay's spray leaves the session's draws as they were.
+    DressingDraws own(dressRandom);
+    sSpraySchedule(scene->puffs, SprayInput(game, physic, stateClock, *scene));
+  } else if (!summer && game) {
+    sSpraySchedule(scene->puffs, SprayInput(game, physic, stateClock, *scene));
+  }
   scene->puffs.Step();
+  DressingDraws own(dressRandom);
   sPHYSIC* p = dynamic_cast<sPHYSIC*>(physic);
   if (game && game->audience && game->night && scene->crowdCount > 30) {
     const sF32 along = p && p->Level ? p->GetProfilePos() : 0.0f;
@@ -381,8 +465,8 @@ void sEffect::InitSmokeSources() {
   const sLevelData* level = game ? game->level : nullptr;
   scene->smokeCount = 0;
   if (!level) return;
-  scene->smokeCount = sPickSmokeSources(level->Set6.Pos, level->Set6.Count, level->Set7.Pos, level->Set7.Count,
-                                        scene->smokeSources);
+  const sLevelPointSet &first = sSmokePoints(*level, 0), &second = sSmokePoints(*level, 1);
+  scene->smokeCount = sPickSmokeSources(first.Pos, first.Count, second.Pos, second.Count, scene->smokeSources);
 }
 
 // ---- distance line and sun flare ----
@@ -442,7 +526,7 @@ void sEffect::DrawSunFlare() {
   const sU32 c = 0xFF000000u | sU32(g) * 0x10101u;
   sBillboardVertex* v = s.flareVertices;
   v[0].Set(sunAt, 1.5f * s.sun.Length() * kFlareScale, c);
-  MirroredBillboards(s.flareGeometry[0], SheetMaterial(effectSheet, kGlowMaterial), v, 1);
+  Billboards(s.flareGeometry[0], SheetMaterial(effectSheet, kGlowMaterial), v, 1);
   const sVec3 P = sfx::Add(cam.pos, sfx::Mul(cam.forward, 500.0f));
   const sVec3 span = sfx::Sub(P, sunAt);
   const sF32 sizes[6] = {0.5f, 2.0f, -0.5f, 0.0f, 1.0f, -0.4f};
@@ -450,7 +534,7 @@ void sEffect::DrawSunFlare() {
   for (sInt i = 0; i < 6; i++)
     v[1 + 2 * (i % 3) + i / 3].Set(sfx::Add(sunAt, sfx::Mul(span, 0.75f + 0.07f * sF32(i))), (80.0f * sizes[i] + 100.0f) * kFlareScale, c);
   for (sInt k = 0; k < 3; k++)
-    MirroredBillboards(s.flareGeometry[k + 1], SheetMaterial(effectSheet, 11 + k), v + 1 + 2 * k, 2);
+    Billboards(s.flareGeometry[k + 1], SheetMaterial(effectSheet, 11 + k), v + 1 + 2 * k, 2);
 }
 
 void sEffect::ReleaseSunFlare() {
@@ -476,6 +560,9 @@ void sEffect::DrawBanners() {
     scene->bannerGeometry->AddGrid24(v, Banner::Points, Banner::Strips, Banner::Points);
     scene->bannerGeometry->EndDyn();
     DrawIdentity(scene->bannerGeometry, b.material);
+    sMatrix3 upright;
+    upright.Identity();
+    for (const sVec3& a : b.anchor) DrawModel(game, game->Sel(kBannerPoleId), upright, a);
   }
 }
 
@@ -510,14 +597,28 @@ void sEffect::InitFlagPoles() {
   scene->poleCount = 0;
   const sLevelData* level = game ? game->level : nullptr;
   if (!level) return;
-  const sLevelPointSet& list = level->Set4;
+  const sLevelPointSet& list = sFlagPoleBases(*level);
   sVERIFY(list.Count < sFX_FLAGPOLES);
-  for (sInt i = 0; i < list.Count; i++) scene->poles[i].Init(list.Pos[i], {0, 0.001f, 0});
+  // The parts swing at the mast's top.
+  for (sInt i = 0; i < list.Count; i++) scene->poles[i].Init(list.Pos[i], {0, kMastHeight / 1200.0f, 0});
   scene->poleCount = list.Count;
 }
 
 void sEffect::DrawFlagPoles() {
-  for (sInt i = 0; i < scene->poleCount; i++) scene->poles[i].Draw(sF32(frameClock));
+  sMatrix3 upright;
+  upright.Identity();
+  for (sInt i = 0; i < scene->poleCount; i++) {
+    FlagPole& f = scene->poles[i];
+    f.Draw(sF32(frameClock));
+    if (!game) continue;
+    DrawModel(game, game->Sel(kBannerPoleId), upright, f.positions[0]);
+    for (sInt k = 0; k < 4; k++) {
+      sMatrix3 rot;
+      sVec3 pos;
+      f.parts[k].ToRotPos(&rot, &pos);
+      DrawModel(game, game->Sel(kFlagPolePartId + sU32(k)), rot, pos);
+    }
+  }
 }
 
 void sEffect::DrawWindsockPoles() {
@@ -525,6 +626,8 @@ void sEffect::DrawWindsockPoles() {
   if (!(state >= STATE_NEXTJUMPER && state <= STATE_INRUN) && state != STATE_REPLAY) return;
   if (!game->level || !scene->windsock.geometry) return;
   const sLevelData& l = *game->level;
+  DrawModel(game, game->Sel(kAnemometerId), Turned(0.05f * scene->spin), scene->windsock.place);
+  DrawModel(game, game->Sel(kWindsockMastId), Turned(0.0f), scene->windsock.place);
   const sVec3 s1 = sfx::Add(sfx::Mul({l.LightColor1.x, l.LightColor1.y, l.LightColor1.z}, 0.5f), {0.3f, 0.3f, 0.3f});
   const sU32 c1 = sPackColor(s1, 255), c2 = sPackColor({l.LightColor2.x, l.LightColor2.y, l.LightColor2.z}, 255);
   sfx::GridVertex v[Windsock::Rings * Windsock::RingPoints];
@@ -541,7 +644,19 @@ void sEffect::PlaceStartArea(sInt round, const sVec3& pos) {
   const sStartArea a = sPlaceStartArea(round, pos, hill, Ground, physic);
   if (!scene) return;
   scene->start = a;
+  scene->startPlaced = 1;
   scene->windsock.place = a.windsock;
+}
+
+// The scoreboard at the hill's first key-1 record and the start clock beside the gate, each showing its
+// display texture.
+void sEffect::DrawDisplayModels() {
+  if (!game) return;
+  DrawModel(game, game->scoreboardModel, scene->boardRot, scene->boardPos);
+  if (!scene->startPlaced) return;
+  sVec3 at = sfx::Add(scene->start.gate, {0.0f, 0.0f, scene->start.gate.z < 0.0f ? -kClockSide : kClockSide});
+  at.y = Ground(physic, at);
+  DrawModel(game, game->startClockModel, Turned(kClockTurn), at);
 }
 
 void sEffect::SetupSkyByWeather() {

@@ -331,6 +331,21 @@ constexpr sInt sFX_FLAGS = 16;
 constexpr sInt sFX_FLAGPOLES = 16;
 constexpr sInt sFX_SMOKESOURCES = 6;
 
+// While one lives, the shared random functions draw from the given state instead: the hill's dressing (crew,
+// flags, flag poles, smoke, flashes, the replay's spray) must not change the session's draws (its wind, its
+// jumps).
+struct DressingDraws {
+  sU32& own;
+  sU32 saved;
+  explicit DressingDraws(sU32& state) : own(state), saved(sRandomState()) { sSetRandomSeed(own); }
+  ~DressingDraws() {
+    own = sRandomState();
+    sSetRandomSeed(saved);
+  }
+  DressingDraws(const DressingDraws&) = delete;
+  DressingDraws& operator=(const DressingDraws&) = delete;
+};
+
 struct sEffectScene {
   // fireworks
   ParticleField field;
@@ -375,7 +390,19 @@ struct sEffectScene {
   Windsock windsock;
   sInt windsockDone = 0;
   sStartArea start;
+  sU8 startPlaced = 0;
   sSkyFog sky;
+  // the scoreboard's pose (the hill's first key-1 record: position and Euler angles)
+  sVec3 boardPos = {0, 0, 0};
+  sMatrix3 boardRot = {};
+  // the anemometer on the windsock's mast turns by the wind it has blown
+  sF32 spin = 0.0f;
+  // the camera's shake from the fireworks' bursts (radians) and the time it still runs (ms)
+  sF32 shake = 0.0f;
+  sInt shakeTimer = 0;
+  // the replayed jump's state and the time it has been shown (ms): the replay's outrun timer
+  sInt replayState = -1;
+  sInt replayStateTime = 0;
 
   sEffectScene() = default;
   ~sEffectScene();

@@ -12,6 +12,8 @@
 #include "base/render/frame.hpp"
 #include "base/render/view.hpp"
 #include "game/effect.hpp"
+#include "game/effect/hillpoints.hpp"
+#include "game/effect/scenefx.hpp"
 #include "game/loadsave/leveldata.hpp"
 #include "game/main.hpp"
 
@@ -181,14 +183,15 @@ void sEffect::LoadStartCrew() {
 }
 
 void sEffect::PlaceStartCrew() {
-  // The hill data's point sets 6 and 7 are the two spot lists.
   const sLevelData* level = game ? game->level : nullptr;
   const sVec3 start = game ? game->startPos : sVec3{0, 0, 0};
   if (!level) {
     sPlaceStartCrew(crew, nullptr, 0, nullptr, 0, start);
     return;
   }
-  sPlaceStartCrew(crew, level->Set6.Pos, level->Set6.Count, level->Set7.Pos, level->Set7.Count, start);
+  const sLevelPointSet &first = sCrewSpots(*level, 0), &second = sCrewSpots(*level, 1);
+  DressingDraws own(dressRandom);
+  sPlaceStartCrew(crew, first.Pos, first.Count, second.Pos, second.Count, start);
 }
 
 void sEffect::ReleaseStartCrew() { crew.ReleaseModels(); }

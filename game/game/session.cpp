@@ -440,6 +440,9 @@ void sGame::SelectGameObjects() {
       for (sPart* p = chain; p; p = p->Next)
         if (p->Geometry) p->Geometry->Word0 &= ~1u;
   }
+  // The scoreboard and the start clock: each chain's first part is the face that shows the display texture.
+  scoreboardModel = Sel(0x1003);
+  startClockModel = Sel(0x1004);
 }
 
 void sGame::LoadJumperModels(sU32 tint) {

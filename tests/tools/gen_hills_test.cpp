@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/_file.hpp"
+#include "game/effect/hillpoints.hpp"
 #include "game/ligasys.hpp"
 #include "game/physic.hpp"
 #include "tests/support/log_capture.hpp"
@@ -75,6 +76,46 @@ TEST(GenHills, GroundMeetsTheHillAndCarriesTheBanners) {
       EXPECT_GT(std::fabs(r->Pos.z), shape.Surface(r->Pos.x).z + 2.0f) << r->Pos.x;
       EXPECT_NEAR(r->Pos.y, shape.Ground(r->Pos.x, r->Pos.z), 1e-3f) << r->Pos.x;
     }
+  }
+  level->Release();
+  sClosePakFiles();
+}
+
+// Every hill dresses its scene: enough crowd spots for the waving flags and the camera flashes, crew spots on
+// both sides of the start, a row of flag poles and smoke points, each standing on the scene's ground.
+TEST(GenHills, PointSetsDressEveryHill) {
+  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/levels.pak").c_str()));
+  larkdata::DataSet ds(lark_test::SourceDir() + "/data");
+  sLevelData* level = new sLevelData;
+  for (const larkdata::HillSpec& h : larkdata::HillTable(ds)) {
+    SCOPED_TRACE(h.name);
+    ASSERT_TRUE(level->Load(h.name.c_str(), 0, true));
+    const larkdata::HillShape shape = larkdata::MakeHillShape(h);
+    EXPECT_GE(level->Set1Count, 48);
+    for (sInt i = 0; i < level->Set1Count; i++) {
+      const sVec3& p = level->Set1Pos[i];
+      EXPECT_GT(std::fabs(p.z), shape.Surface(p.x).z + 3.0f) << i;  // on the stands, beside the outrun
+      EXPECT_GT(p.y, shape.floorY) << i;
+    }
+    for (sInt kind = 0; kind < 2; kind++) {
+      const sLevelPointSet& spots = sCrewSpots(*level, kind);
+      EXPECT_GE(spots.Count, 3);
+      for (sInt i = 0; i < spots.Count; i++) EXPECT_LT(std::fabs(spots.Pos[i].x - shape.startX), 5.0f);
+    }
+    const sLevelPointSet& poles = sFlagPoleBases(*level);
+    EXPECT_GT(poles.Count, 0);
+    EXPECT_LT(poles.Count, 16);
+    for (sInt i = 0; i < poles.Count; i++)
+      EXPECT_NEAR(poles.Pos[i].y, shape.Ground(poles.Pos[i].x, poles.Pos[i].z), 1e-3f) << i;
+    const sLevelPointSet &first = sSmokePoints(*level, 0), &second = sSmokePoints(*level, 1);
+    EXPECT_GE(first.Count + second.Count / 2, 6);
+    EXPECT_LT(second.Count, 64);
+    for (const sLevelPointSet* list : {&first, &second})
+      for (sInt i = 0; i < list->Count; i++) {
+        const sVec3& p = list->Pos[i];
+        EXPECT_GT(p.y, shape.Ground(p.x, p.z)) << i;
+        EXPECT_LT(p.y, shape.Ground(p.x, p.z) + 15.0f) << i;
+      }
   }
   level->Release();
   sClosePakFiles();

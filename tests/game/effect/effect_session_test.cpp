@@ -12,6 +12,7 @@
 #include "base/bone/painter.hpp"
 #include "game/camera.hpp"
 #include "game/effect.hpp"
+#include "game/effect/hillpoints.hpp"
 #include "game/loadsave/leveldata.hpp"
 #include "game/main.hpp"
 #include "game/skijumper.hpp"
@@ -61,12 +62,12 @@ TEST_F(EffectScene, TheDataSetsCrewStandsOnTheHillsSpotsNearestTheStartInBothSea
     for (sInt i = 0; i < crew.animCount; i++) EXPECT_LT(crew.anims[i].start, crew.anims[i].end);
     // The hill has crew spots on both sides of the start; every member stands on one, upright, facing the
     // start, and no spot is taken twice.
-    ASSERT_GE(level->Set6.Count + level->Set7.Count, 5);
+    ASSERT_GE(sCrewSpots(*level, 0).Count + sCrewSpots(*level, 1).Count, 5);
     EXPECT_GE(crew.memberCount, 3);
     EXPECT_LE(crew.memberCount, 5);
     for (sInt i = 0; i < crew.memberCount; i++) {
       const sCrewMember& m = crew.members[i];
-      const sLevelPointSet& list = m.kind == 0 ? level->Set6 : level->Set7;
+      const sLevelPointSet& list = sCrewSpots(*level, m.kind);
       sInt found = 0;
       for (sInt k = 0; k < list.Count; k++) found += list.Pos[k].x == m.pos.x && list.Pos[k].z == m.pos.z;
       EXPECT_EQ(found, 1) << i;

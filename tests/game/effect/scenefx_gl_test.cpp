@@ -11,6 +11,7 @@
 #include "base/_file.hpp"
 #include "base/_start.hpp"
 #include "base/_util.hpp"
+#include "compat/win32/clock.hpp"
 #include "base/render/geometry.hpp"
 #include "base/render/material.hpp"
 #include "base/render/texture.hpp"
@@ -19,6 +20,7 @@
 #include "game/effect/scenefx.hpp"
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
+#include "game/main/parts.hpp"
 #include "game/physic.hpp"
 #include "tests/base/render/render_scene.hpp"
 #include "tests/game/effect/aim.hpp"
@@ -35,6 +37,8 @@ struct Shot {
   const char* hill;
   sU8 night, summer;
   sF32 weather, temperature;
+  sU8 audience = 0;
+  sU8 gameObjects = 0;  // the session's game objects loaded and selected (the display and pole models)
 };
 
 using lark_test::Aim;
@@ -71,6 +75,7 @@ class SceneShots : public testing::Test {
       lights.LightDir[0] = level->LightDir;
       lights.Prepare();
       StorePreset(1, lights);
+      StorePreset(4, lights);  // the game objects' light
 
       sSetRandomSeed(20261219);
       sGame game;
@@ -82,6 +87,7 @@ class SceneShots : public testing::Test {
       game.night = shot.night;
       game.summer = shot.summer;
       game.fireworks = shot.night && shot.weather < 0.5f;
+      game.audience = shot.audience;
       game.effectColour = 0xFFE0E0E0;
       game.banners = 0;  // their texts are rendered by the inserts, which these shots leave out
       sJumper jumper;
@@ -94,6 +100,12 @@ class SceneShots : public testing::Test {
       vp.Init();
       vp.Far = 3000;
       vp.ClearColor = shot.night ? 0xFF101828 : 0xFF8098B8;
+      if (shot.gameObjects) {
+        sObject* models = sTheBroker->LoadFile("gfx/game/gameobjects_pch.fin");
+        EXPECT_TRUE(models && models->GetClassId() == sCID_USTP);
+        game.gameModels = static_cast<sPartTable*>(models);
+        game.SelectGameObjects();
+      }
       {
         sEffect effect(&phys, &game, nullptr);
         effect.Init();
@@ -116,6 +128,8 @@ class SceneShots : public testing::Test {
         game.level = nullptr;
         game.skyParts = nullptr;
       }
+      if (game.gameModels) game.gameModels->Release();
+      game.gameModels = nullptr;
     }
     level->Release();
     return frame;
@@ -195,6 +209,76 @@ TEST_F(SceneShots, TheSunFlaresOnASummerDay) {
   });
   if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
   EXPECT_GT(Bright(frame, 200), 200) << "the glow around the sun";
+  Compare(shot.name, frame);
+}
+
+// A night hill dressed: flags waving over the crowd on the stand, the crowd's cameras flashing as the jumper
+// comes down, smoke rising from the roofs and the fire baskets.
+TEST_F(SceneShots, FlagsWaveSmokeRisesAndCamerasFlashOverTheStands) {
+  Shot shot{"night_dressing", "oberstdorf_n_137", 1, 0, 0.2f, 0.3f};
+  shot.audience = 1;
+  // The flags wave by the frame's clock.
+  const lark_win32::ClockFn previous = lark_win32::SetClock([]() -> DWORD { return 123456; });
+  const std::vector<DWORD> frame = Render(shot, [](sGame& game, sEffect& fx, sPHYSIC& phys, sViewParams& vp) {
+    const sLevelData& l = *game.level;
+    sVec3 stand = {0, 0, 0};
+    sInt n = 0;
+    for (sInt i = 0; i < l.Set1Count; i++)
+      if (l.Set1Pos[i].z < 0) stand = sfx::Add(stand, l.Set1Pos[i]), n++;
+    ASSERT_GT(n, 0);
+    stand = sfx::Mul(stand, 1.0f / sF32(n));
+    Aim(vp, {stand.x - 12, stand.y + 4, stand.z + 34}, {stand.x + 8, stand.y + 6, stand.z - 20});
+    EXPECT_EQ(fx.scene->flagCount, sFX_FLAGS);
+    EXPECT_EQ(fx.scene->smokeCount, sFX_SMOKESOURCES);
+    // The jumper far down the landing slope: the flashes come often.
+    phys.Pos = {l.Marks[l.MarkCount - 2].x, l.Marks[l.MarkCount - 2].y, 0};
+    game.state = STATE_LANDING;
+    sInt flashes = 0;
+    for (sInt i = 0; i < 400; i++) {
+      fx.OnTick(i * 10, 10);
+      for (sInt p = 0; p < fx.scene->puffs.count; p++)
+        flashes += fx.scene->puffs.puffs[p].kind == PUFF_FLASH && fx.scene->puffs.puffs[p].life == 10.0f - 1.0f;
+    }
+    EXPECT_GT(flashes, 5);
+    sInt smoke = 0;
+    for (sInt p = 0; p < fx.scene->puffs.count; p++) smoke += fx.scene->puffs.puffs[p].kind == PUFF_SMOKE;
+    EXPECT_GT(smoke, 100);
+  });
+  lark_win32::SetClock(previous);
+  if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
+  Compare(shot.name, frame);
+}
+
+// The scoreboard stands at the hill's first key-1 record and shows the effect object's board texture with the
+// current jumper's data; the start clock carries its own texture; the flag poles' parts swing at the masts'
+// tops in front of the stand across the outrun's end.
+TEST_F(SceneShots, TheScoreboardShowsItsTextureAndTheFlagPolesStandInARow) {
+  Shot shot{"scoreboard", "oberstdorf_t_137", 0, 0, 0.2f, 0.3f};
+  shot.gameObjects = 1;
+  sTheMain.LoadFonts();
+  const std::vector<DWORD> frame = Render(shot, [](sGame& game, sEffect& fx, sPHYSIC&, sViewParams& vp) {
+    ASSERT_NE(game.scoreboardModel, nullptr);
+    ASSERT_NE(game.startClockModel, nullptr);
+    ASSERT_NE(fx.scoreboardTarget, nullptr);
+    EXPECT_EQ(game.scoreboardModel->Material->Tex[0], fx.scoreboardTarget);
+    EXPECT_EQ(game.startClockModel->Material->Tex[0], fx.clockTarget);
+    EXPECT_EQ(fx.scene->poleCount, 8);
+    // The board's face looks along its pose's -x.
+    const sVec3 board = sfx::Add(fx.scene->boardPos, {0, 5, 0});
+    const sVec3 front = sfx::Mul(fx.scene->boardRot.GetRow(0), -1.0f);
+    Aim(vp, sfx::Add(board, sfx::Add(sfx::Mul(front, 16.0f), {0, -1.5f, 0})), board);
+    fx.tickerFlag = 0;
+    fx.insert.startNumber = 7;
+    fx.insert.names[0] = u"Anna";
+    fx.insert.names[1] = u"Berg";
+    fx.insert.speed = 91.2f;
+    fx.insert.distance = 131.5f;
+    for (sF32& m : fx.insert.marks) m = 18.5f;
+    sMainBeginFonts();
+    fx.DrawInserts();
+  });
+  sMainReleaseFonts();
+  if (skipped) GTEST_SKIP() << "no OpenGL 3.3 context";
   Compare(shot.name, frame);
 }
 

@@ -587,6 +587,88 @@ TEST_F(SceneEffect, FireworksLaunchOneToFourRocketsOnNightHillsOnly) {
   }
 }
 
+// A burst shakes the camera by its power for 1750 ms; the shake is gone when the time has run out.
+TEST_F(SceneEffect, ABurstShakesTheCameraByItsPowerUntilItsTimeRunsOut) {
+  game.night = 1, game.fireworks = 1;
+  effect.InitFireworks();
+  effect.scene->fireworksTimer = -1.0e9f;  // no launches of its own
+  Rocket& r = effect.scene->rockets[0];
+  r.Launch({0, 50, 0}, 30, 0.0f);
+  sInt steps = 0;
+  while (effect.scene->shakeTimer == 0 && steps++ < 100) effect.UpdateFireworks(10);
+  EXPECT_EQ(steps, 30);
+  EXPECT_FLOAT_EQ(effect.scene->shake, (r.power - 0.5f) * 0.05f);
+  EXPECT_EQ(effect.scene->shakeTimer, 1750);
+  for (sInt i = 0; i < 174; i++) effect.ShakeCamera(10);
+  EXPECT_GT(effect.scene->shake, 0.0f);
+  effect.ShakeCamera(10);
+  EXPECT_EQ(effect.scene->shakeTimer, 0);
+  EXPECT_EQ(effect.scene->shake, 0.0f);
+}
+
+// In the replay the spray follows the replayed frame's state, balance, in-run distance and speed.
+TEST_F(SceneEffect, TheReplaySpraysByTheReplayedFrame) {
+  struct Row {
+    sInt state;
+    sF32 balance, kmh;
+    sBool spray;
+  };
+  for (const Row& r : {Row{STATE_INRUN, 0.5f, 90.0f, 1}, Row{STATE_INRUN, 0.0f, 90.0f, 0},
+                       Row{STATE_FLIGHT, 0.5f, 90.0f, 0}, Row{STATE_LANDING, 0.0f, 80.0f, 1}}) {
+    SCOPED_TRACE(testing::Message() << "state " << r.state << " balance " << r.balance);
+    sPHYSIC phys(&game, nullptr);
+    phys.Level = level;
+    phys.Played.State = r.state;
+    phys.Played.Balance = r.balance;
+    phys.Played.EdgeDistance = 30.0f;
+    phys.Played.SpeedKmh = r.kmh;
+    phys.Played.Rot.Identity();
+    phys.Played.Pos = {10, 2, 0};
+    effect.physic = &phys;
+    game.state = STATE_REPLAY, game.summer = 0, game.audience = 0;
+    effect.InitPuffs(1024);
+    for (sInt step = 0; step < 50; step++) effect.UpdatePuffs();
+    sInt spray = 0;
+    for (sInt i = 0; i < 1024; i++) {
+      const Puff& p = effect.scene->puffs.puffs[i];
+      if (p.kind != PUFF_POWDER && p.kind != PUFF_CLOD) continue;
+      spray++;
+      EXPECT_NEAR(p.pos.x, 10.0f, 3.0f);  // beside the replayed skis, which run along z
+    }
+    effect.physic = nullptr;
+    if (r.spray) EXPECT_GT(spray, 20);
+    else EXPECT_EQ(spray, 0);
+  }
+}
+
+// Smoke and flashes draw from the dressing's own random state: a step of them leaves the session's draws
+// where they were.
+TEST_F(SceneEffect, SmokeAndFlashesLeaveTheSessionsRandomDraws) {
+  Crowd(100);
+  level->MarkCount = 200;
+  for (sInt i = 0; i < 200; i++) level->Marks[i] = {sF32(i) + 0.5f, 0, 0};
+  sPHYSIC phys(&game, nullptr);
+  phys.Level = level;
+  phys.Pos.x = 150.0f;
+  effect.physic = &phys;
+  game.night = 1, game.summer = 0, game.state = STATE_FLIGHT;
+  effect.InitPuffs(1024);
+  effect.scene->smokeCount = 6;
+  sSetRandomSeed(77);
+  const sInt expected = sRandom();
+  sSetRandomSeed(77);
+  for (sInt step = 0; step < 200; step++) effect.UpdatePuffs();
+  EXPECT_EQ(sRandom(), expected);
+  sInt smoke = 0, flashes = 0;
+  for (sInt i = 0; i < 1024; i++) {
+    smoke += effect.scene->puffs.puffs[i].kind == PUFF_SMOKE;
+    flashes += effect.scene->puffs.puffs[i].kind == PUFF_FLASH;
+  }
+  EXPECT_GT(smoke, 100);
+  EXPECT_GT(flashes, 0);
+  effect.physic = nullptr;
+}
+
 TEST_F(SceneEffect, TheSkyLeavesTheGeneralDrawingAndFadesIntoTheFog) {
   // A hill model of a sky part (id 37009) of four vertices and a ground part.
   sPartTable* model = new sPartTable;

@@ -196,6 +196,33 @@ TEST_F(GameSession, TheJumperAndThePodiumFiguresStandAsTallAsAManAtTheScaleTheFr
   game->OnExit();
 }
 
+// The scoreboard and the start clock of the game objects: each chain starts with its display face, a
+// textured quad whose coordinates span the whole texture, for the effect object's display textures.
+TEST_F(GameSession, TheScoreboardAndTheStartClockAreTheGameObjectsDisplayFaces) {
+  game->OnInit(&setup);
+  for (sPart* model : {game->scoreboardModel, game->startClockModel}) {
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->Material, nullptr);
+    EXPECT_EQ(model->Material->Mode, 3u);
+    EXPECT_NE(model->Material->Tex[0], nullptr);
+    EXPECT_NE(model->Next, nullptr);  // the frame behind the face
+    const sGeometry* g = model->Geometry;
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->VertexCount, 4);
+    const sInt stride = sVertexStride(g->Format);
+    sF32 lo = 1, hi = 0;
+    for (sInt i = 0; i < 4; i++)
+      for (sInt k = 0; k < 2; k++) {
+        sF32 uv;
+        sMemCopy(&uv, static_cast<const sU8*>(g->Verts) + i * stride + stride - 8 + 4 * k, 4);
+        lo = uv < lo ? uv : lo, hi = uv > hi ? uv : hi;
+      }
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 1.0f);
+  }
+  game->OnExit();
+}
+
 TEST_F(GameSession, AHumanSingleJumpRunsFromTheBarToTheOutrunWithItsResultInTheRecords) {
   sSetRandomSeed(20261219);
   lark_test::MakeJumper(jumper, 60.0f, &career);
