@@ -36,7 +36,13 @@ struct sNetWaitRow {
   const sChar16* lastName = u"";
   sU8 done = 0;    // the network game holds the player's result of this round
   sU8 behind = 0;  // the player's round is behind the network game's
+  sChar16 names[2][32] = {};  // the names' storage when taken from a network game
 };
+
+class sNetGame;
+// The network wait list's ten rows from a network game: one per present player with its names, done once it
+// reported the session's pass, behind while its reported pass is below the network game's round.
+void sFillNetWaitRows(const sNetGame& net, sInt pass, sNetWaitRow* rows);
 
 class sCockpit : public sGameCockpit {
  public:
@@ -162,8 +168,9 @@ class sCockpit : public sGameCockpit {
   sGeometry* ribbonGeometry = nullptr;
   Readout readout;
   sU8 readoutFixed = 0;
-  // Ten players of the network round (null: no network game).
+  // Ten players of the network round; null: taken from the running network game each frame (netWait).
   const sNetWaitRow* netRows = nullptr;
+  sNetWaitRow netWait[10];
   // Title text of the finished competition's ranking.
   sInt rankingTitle = 200;
   // The session's black-screen word: 1 covers the screen.

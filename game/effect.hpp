@@ -81,6 +81,11 @@ struct sInsertData {
   sF32 marks[5] = {};  // the judges'
 };
 
+// The start gate's model slots (the session's selections 0x10a0 to 0x10a7) and whether a slot shows in a
+// start-light mode: the post and the board always, each lamp lit or dark.
+constexpr sInt sSTART_LIGHT_SLOTS = 8;
+sBool sStartLightShown(sInt mode, sInt slot);
+
 // The scoreboard ticker's x for a phase 0..8191: slides in from 500 to 100, rests, slides out.
 sF32 SlideCurve(sInt t);
 // A start-clock field (0..2) for a start-light mode and the physics' state timer (ms).
@@ -105,6 +110,10 @@ class sEffect : public sGameEffect {
   void LoadStartCrew();
   void PlaceStartCrew();
   void ReleaseStartCrew();
+  // Each frame unless training: the members' clips advance and the crew is drawn where it stands.
+  void DrawCrew();
+  // The start gate's lights by the start-light mode (which follows the ready phase), at the start area.
+  void DrawStartLights();
 
   // The tutorial: its voices and boxes, the judge of each phase, the restart from the physics snapshot.
   void InitTutorial();
@@ -204,6 +213,19 @@ class sEffect : public sGameEffect {
   void DrawDisplayModels();
   void ShakeCamera(sInt step);
   void SetupSkyByWeather();
+
+  // ---- banners (game/effect/banners.cpp): key-0 places of the hill, texts on a 256 x 256 target ----
+  void InitBanners();
+  void BuildBanner(const sVec3& pos, const sMatrix3& rot);
+  void ReleaseBanners();
+  void DrawBannerTexts();
+  // The hill's display name (the front end's hill table, else the hill data's name).
+  const sChar16* BannerHillName() const;
+  // The current jumper's name (first name unless shorter than 3) and the other one.
+  void BannerNames(const sChar16** name, const sChar16** second) const;
+  sTexture* bannerTarget = nullptr;
+  GSMultiMtrl* bannerMaterial = nullptr;
+  sInt bannerKinds[4] = {};
 
  private:
   void CommentGroup(sInt group, sBool force);

@@ -419,6 +419,8 @@ class sGame {
   // The hill's display models that show the scoreboard's and the start clock's textures (null: none).
   sPart* scoreboardModel = nullptr;
   sPart* startClockModel = nullptr;
+  // The hill's advertising banners are put up (with the options' detail above 0.1).
+  sU8 banners = 1;
   // Network competition: this machine takes part in one (set-up type 3 with a session).
   sU8 netGame = 0;
 

@@ -156,6 +156,9 @@ class sNetGameRemote : public sNetRemoteClient {
 
 // The session's network game data, or null when it holds none.
 sNetGame* sNetGameOf(sNetSession* session);
+// The data every player reads the competition from: the joining session's replica (the host joins its own
+// game), else the hosting session's; null without either.
+sNetGame* sNetReadData();
 // The host stores a result it made itself (a computer jumper's) as if it had been received.
 void StoreNetJumpResult(sNetSession* session, sJumper* jumper);
 // Whether a network competition is running: set-up type 3 with a joining or a hosting session.

@@ -59,3 +59,8 @@ void sParseStartCrew(const sChar* text, sStartCrew& crew, sBool summer, sCrewMod
 // Places 3 to 5 members on the spots (kind 0 from the first list, 1 from the second) nearest the start.
 void sPlaceStartCrew(sStartCrew& crew, const sVec3* spots0, sInt count0, const sVec3* spots1, sInt count1,
                      const sVec3& start);
+// The animation a member of a render variant plays next (-1: none of that variant): the default entry
+// (chance 0) unless a weighted entry wins its draw of 1000.
+sInt sChooseCrewAnim(const sStartCrew& crew, sInt variant);
+// Advances a member's clock by ms; past its animation's end it starts the next one chosen.
+void sStepCrewMember(const sStartCrew& crew, sCrewMember& m, sInt ms);

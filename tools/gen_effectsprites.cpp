@@ -27,14 +27,10 @@ Argb Mix(Argb a, Argb b, float t) {
 
 Argb WithAlpha(Argb c, float a) { return {Clamp01(a), c.r, c.g, c.b}; }
 
-// An insert bar: a deep band with a bright accent edge at its top and a gloss.
-Argb InsertBar(const Palette& p, float x, float y, float w, float h) {
-  float t = y / h;
-  Argb c = Mix(p.deep, p.accent, 0.35f * (1.0f - t));
-  if (y < 3.0f) c = p.accent;
-  if (y > 3.0f && y < h * 0.45f) c = Mix(c, p.light, 0.12f);
-  float fade = Clamp01(x / 6.0f) * Clamp01((w - x) / 6.0f);
-  return WithAlpha(c, 0.9f * fade);
+// The banner rim: a rounded outline two pixels wide, white (the banner draws it tinted).
+Argb BannerRim(float x, float y, float w, float h) {
+  float d = std::fabs(RoundBox(x, y, w, h, 1.5f, 4)) - 1.0f;
+  return {Clamp01(0.5f - d), 1, 1, 1};
 }
 
 // A flare: a bright core, a soft halo and k rays.
@@ -48,15 +44,19 @@ Argb Flare(const Palette& p, float x, float y, float s, int rays, float tint) {
   return WithAlpha(c, core + halo + ray);
 }
 
-// A banner plate: a rounded plate of the accent colour with a white stripe and a dark rim.
-Argb Banner(const Palette& p, float x, float y, float w, float h, int variant) {
-  float d = RoundBox(x, y, w, h, 1, 6);
-  if (d > 0.5f) return {0, 0, 0, 0};
-  Argb c = variant % 2 ? p.deep : p.accent;
-  float stripe = std::fabs(y - h * (0.3f + 0.1f * float(variant))) < h * 0.08f ? 1.0f : 0.0f;
-  c = Mix(c, p.light, stripe * 0.85f);
-  if (d > -2.0f) c = Mix(c, p.deep, 0.7f);
-  return WithAlpha(c, Cover(d));
+// The banner plate: white paper with a faint cool shade to the bottom and an accent stripe at its foot.
+Argb BannerPlate(const Palette& p, float, float y, float, float h) {
+  Argb c = Mix({1, 1, 1, 1}, p.light, 0.5f * y / h);
+  if (y > h - 3.0f) c = p.accent;
+  return WithAlpha(c, 1.0f);
+}
+
+// A white heart filling most of a square picture of side s.
+Argb Heart(float x, float y, float s) {
+  const float u = (x - s / 2) / (0.36f * s), v = (s * 0.45f - y) / (0.36f * s);
+  const float a = u * u + v * v - 1;
+  const float f = a * a * a - u * u * v * v * v;  // <= 0 inside
+  return {f <= 0 ? 1.0f : Clamp01(1.0f - f * 40.0f), 1, 1, 1};
 }
 
 // A soft round puff (smoke, snow dust).
@@ -195,10 +195,9 @@ sBitmap* EffectPicture(const Palette& p, int k) {
 // Picture k of the insert sheet (drawn into render targets).
 sBitmap* InsertPicture(const Palette& p, int k) {
   switch (k) {
-    case 0: return Paint(128, 32, [&](float x, float y) { return InsertBar(p, x, y, 128, 32); });
-    case 1: return Paint(128, 32, [&](float x, float y) { return Banner(p, x, y, 128, 32, 1); });
-    case 2:
-      return Paint(64, 16, [&](float, float y) { return WithAlpha(y < 8 ? p.accent : p.light, 1.0f); });
+    case 0: return Paint(128, 32, [](float x, float y) { return BannerRim(x, y, 128, 32); });
+    case 1: return Paint(128, 32, [&](float x, float y) { return BannerPlate(p, x, y, 128, 32); });
+    case 2: return Paint(32, 32, [](float x, float y) { return Heart(x, y, 32); });
     case 3: return Paint(64, 64, [&](float x, float y) { return Flare(p, x, y, 64, 6, 0.4f); });
     default:
       return Paint(64, 32, [&](float, float y) { return WithAlpha(p.light, 0.35f * Clamp01(1.0f - y / 16.0f)); });

@@ -78,7 +78,7 @@ const std::vector<FontFile>& FontFiles() {
       {"gfx/font/font4_pl_pch.scl", {"DejaVuSans.ttf", 16}},         // most texts, table cells
       {"gfx/font/font5_pl_pch.scl", {"DejaVuSans.ttf", 14}},
       {"gfx/font/font6_pl_pch.scl", {"DejaVuSans.ttf", 12}},         // small values
-      {"gfx/font/font7_pl_pch.scl", {"DejaVuSans-Bold.ttf", 26}},
+      {"gfx/font/font7_pl_pch.scl", {"DejaVuSans-Bold.ttf", 15}},    // the banners' two lines a row
       {"gfx/font/font8_pl_pch.scl", {"DejaVuSans-Bold.ttf", 32}},    // TV inserts on a 1024 x 768 target
       {"gfx/font/font9_pl_pch.scl", {"DejaVuSans.ttf", 26}},
       {"gfx/font/smallofont_pl_pch.scl", {"DejaVuSans.ttf", 15}},    // the menus' widgets

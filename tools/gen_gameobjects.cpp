@@ -195,9 +195,36 @@ Solid FlagBall() {
   return s;
 }
 
-Solid GateLamp(sU32 colour) {
+// The start lights at the gate (the start area's place beside the in-run; the models are drawn turned there).
+constexpr float kLightX = 0.0f, kLightZ = 0.0f;
+constexpr float kLampY[3] = {1.62f, 1.36f, 1.1f};  // red, yellow, green
+
+// The start lights' post with its foot.
+Solid GateLightPost() {
   Solid s;
-  s.Box(0, 1.2f, 0, 0.08f, 0.08f, 0.08f, colour);
+  const sU32 dark = Rgb(0.08f, 0.08f, 0.1f);
+  s.Cylinder(kLightX, kLightZ, 0, 0.9f, 0.04f, dark);
+  s.Box(kLightX, 0.03f, kLightZ, 0.2f, 0.03f, 0.2f, dark);
+  return s;
+}
+
+// The lamp board: a dark case with a hood over each lamp.
+Solid GateLightBoard() {
+  Solid s;
+  const sU32 dark = Rgb(0.06f, 0.06f, 0.07f), rim = Rgb(0.85f, 0.85f, 0.85f);
+  s.Box(kLightX, 1.36f, kLightZ, 0.11f, 0.4f, 0.11f, dark);
+  for (float y : kLampY) s.Box(kLightX, y + 0.1f, kLightZ, 0.14f, 0.015f, 0.14f, dark);
+  s.Box(kLightX, 1.78f, kLightZ, 0.12f, 0.02f, 0.12f, rim);
+  return s;
+}
+
+// Lamp k (0 red, 1 yellow, 2 green), lit or dark (unlit either way: a dark lamp keeps its dim glass colour
+// whatever the light); it stands out of the board on all four sides.
+Solid GateLamp(int k, bool lit) {
+  const float c[3][3] = {{1.0f, 0.12f, 0.08f}, {1.0f, 0.78f, 0.1f}, {0.15f, 1.0f, 0.3f}};
+  const float f = lit ? 1.0f : 0.22f;
+  Solid s;
+  s.Box(kLightX, kLampY[k], kLightZ, 0.125f, 0.08f, 0.125f, Rgb(f * c[k][0], f * c[k][1], f * c[k][2]));
   return s;
 }
 
@@ -337,10 +364,10 @@ std::vector<Piece> Pieces(bool summer) {
   add(0x1012, StartPlatform(summer));  // the coaches' platform beside the start
   add(0x1013, StartBar());             // its railing
   add(0x101d, BannerPole());
-  for (sU32 k = 0; k < 8; k++) {
-    const sU32 c = k < 3 ? Rgb(0.9f, 0.1f, 0.1f) : k < 5 ? Rgb(0.95f, 0.75f, 0.1f) : Rgb(0.1f, 0.85f, 0.2f);
-    add(0x10a0 + k, GateLamp(c), true);
-  }
+  // The start lights' eight slots: post, board, then each lamp lit and dark (the mode picks one of each).
+  add(0x10a0, GateLightPost());
+  add(0x10a1, GateLightBoard());
+  for (sU32 k = 0; k < 6; k++) add(0x10a2 + k, GateLamp(int(k / 2), k % 2 == 0), true);
   add(0x10a8, GateLampHousing());
   add(0x101e, Anemometer());
   add(0x101f, WindsockMast());

@@ -464,11 +464,12 @@ Bytes HillLevelData(const HillSpec& h) {
                            {1, {kp.x + 10, kp.y + 12, -(0.08f * h.k + 30)}, {0, 0, 1}},
                            {1, {s.startX, s.profile[0].y, 0}, {1, 0, 0}},
                            {2, {out.x, out.y, 0}, {0, 1, 0}}};
-  // key 0: the banners' places (angles 0: the banner runs along the hill), four on each side of the
-  // outrun's first part, outside the fences, the cloth 3 to 4 m above the ground
+  // key 0: the banners' places (the banner runs along the hill; those on the +z side turned half round so
+  // that both rows read from the hill), four on each side of the outrun's first part, outside the fences,
+  // the cloth 3 to 4 m above the ground
   for (int i = 0; i < 8; i++) {
     float x = s.outrunX - 45 + 18 * float(i / 2), z = (i % 2 ? 1.0f : -1.0f) * (s.Surface(x).z + 4);
-    keys.push_back({0, {x, s.Ground(x, z), z}, {0, 0, 0}});
+    keys.push_back({0, {x, s.Ground(x, z), z}, {i % 2 ? kPi : 0.0f, 0, 0}});
   }
   U32(b, uint32_t(keys.size()));
   for (size_t i = keys.size(); i-- > 0;) {

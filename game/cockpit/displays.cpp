@@ -128,6 +128,7 @@ void sEffect::UpdateBouncingBox() {
 
 void sEffect::DrawInserts() {
   TimingMarker(0xFF8080FF);
+  DrawBannerTexts();
   DrawStartClock();
   DrawScoreboard();
   TimingMarker(0xFF8080FF);
@@ -136,6 +137,7 @@ void sEffect::DrawInserts() {
 void sEffect::DrawScoreboard() {
   mFont* f = Font(9);
   if (!f || !insertSheet || !OpenTargetView(scoreboardTarget)) return;
+  // The mapping is read when the records are drawn: it stays (the sheet and fonts 8, 9 draw into targets only).
   insertSheet->SetScreenRect(0, 0, 1024, 768);
   f->SetScreenRect(0, 0, 1024, 768);
   f->SetScaleXY(0.8f, 0.6f);
@@ -191,8 +193,6 @@ void sEffect::DrawScoreboard() {
   f->Flush(0);
   insertSheet->Flush(0);
   sEndPassView();
-  f->SetScreenRect(0, 0, sShellVars.DevWidth, sShellVars.DevHeight);
-  insertSheet->SetScreenRect(0, 0, sShellVars.DevWidth, sShellVars.DevHeight);
 }
 
 void sEffect::DrawStartClock() {
@@ -209,5 +209,4 @@ void sEffect::DrawStartClock() {
   }
   f->Flush(0);
   sEndPassView();
-  f->SetScreenRect(0, 0, sShellVars.DevWidth, sShellVars.DevHeight);
 }

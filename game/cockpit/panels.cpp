@@ -169,6 +169,9 @@ void sCockpit::MenuAction(sInt page, sInt entry) {
       resume();
       break;
     default:
+      // Skipping the jumper on page 4 of a network competition hands his result in first (else the others
+      // would wait for it).
+      if (entry == 1 && game && page == 4) game->NetHandOverResult();
       if (entry == 1 && game) game->SetState(STATE_NEXTJUMPER, 0);
       resume();
       break;

@@ -8,6 +8,7 @@
 #include "game/loadsave.hpp"
 #include "game/main.hpp"
 #include "game/menu.hpp"
+#include "game/netgame.hpp"
 #include "game/table.hpp"
 #include "game/text.hpp"
 
@@ -371,13 +372,36 @@ void sCockpit::DrawJumpAnalysis() {
   }
 }
 
+void sFillNetWaitRows(const sNetGame& net, sInt pass, sNetWaitRow* rows) {
+  const sInt round = net.GetRound();
+  for (sInt i = 0; i < 10; i++) {
+    sNetWaitRow& r = rows[i];
+    r = sNetWaitRow();
+    if (i >= net.PeerSlots() || !net.PeerPresent(i)) continue;
+    r.used = 1;
+    // The network game hands names out in one buffer of its own: each is copied before the next.
+    for (sInt k = 0; k < 2; k++) sWStrCopy(r.names[k], net.PeerName(i, k), 32);
+    r.firstName = r.names[0];
+    r.lastName = r.names[1];
+    const sInt reported = net.PeerWord(i, sNGP_REPORTEDPASS);
+    r.done = reported >= pass;
+    r.behind = reported < round;
+  }
+}
+
 void sCockpit::DrawNetWait() {
-  if (!netRows) return;
+  const sNetWaitRow* rows = netRows;
+  if (!rows) {
+    const sNetGame* net = sNetReadData();
+    if (!net) return;
+    sFillNetWaitRows(*net, game ? game->pass : 0, netWait);
+    rows = netWait;
+  }
   mFont* f4 = Font(4);
   if (f4) f4->DrawTextBox(ScaleX(300, AnchorLeft), 100, Text(234), 0, 0, 0xFF000000u, 0xFF000000u, -1, 0.2f);
   sInt n = 0;
   for (sInt i = 0; i < 10; i++, n++) {
-    const sNetWaitRow& row = netRows[i];
+    const sNetWaitRow& row = rows[i];
     const sF32 y = 150.0f + 24.0f * sF32(i);
     if (!row.used) {
       DrawText(Font(1), 200, y, u"", kWhite, 0.2f);

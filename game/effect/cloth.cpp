@@ -89,8 +89,9 @@ void Banner::BuildVertices(void* out, const sVec3& lightDir) const {
       const sVec3 across =
           sfx::Sub(strips[i < Strips - 1 ? i + 1 : i][j].pos, strips[i > 0 ? i - 1 : i][j].pos);
       const sInt shade = sfx::ClampI(sInt(sFabs(sfx::Cross(along, across).Dot(lightDir)) * 4096.0f), 0, 256);
-      const sF32 u = sF32(j) / sF32(Points - 1) + 0.25f * sF32(i);
-      *v++ = sfx::Vertex(strips[i][j].pos, sColorBlend(0xFFFFFFFF, kBannerShadow, shade), u, sF32(i) / 3.0f);
+      // The texture holds four rows of 4 : 1; a banner shows its own row, strip by strip.
+      const sF32 u = sF32(j) / sF32(Points - 1), v0 = 0.25f * (sF32(row) + sF32(i) / 3.0f);
+      *v++ = sfx::Vertex(strips[i][j].pos, sColorBlend(0xFFFFFFFF, kBannerShadow, shade), u, v0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "base/_effect.hpp"
 #include "base/_object.hpp"
 #include "base/_util.hpp"
+#include "base/render/frame.hpp"
 #include "base/render/material.hpp"
 #include "base/sprite/sprite.hpp"
 #include "game/main.hpp"
@@ -156,6 +157,7 @@ void sEffect::Init() {
   for (sF32& w : wind) w = 0.0f;
   warmUp = 1;
   InitScene();
+  InitBanners();
 }
 
 void sEffect::CommentGroup(sInt group, sBool force) {
@@ -306,10 +308,13 @@ void sEffect::OnDraw() {
     }
   }
   DrawScene();
+  if (state != STATE_FLIGHT && sViewIsOpen()) DrawStartLights();
+  DrawCrew();
   if (effectSheet) effectSheet->Flush(false);
 }
 
 void sEffect::Release() {
+  ReleaseBanners();
   ReleaseScene();
   ReleaseDisplays();
   ReleaseRef(effectSheet);

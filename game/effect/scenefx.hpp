@@ -208,6 +208,7 @@ struct Banner {
   sF32 freq[2][3] = {}, amp[2][3] = {};
   sVec3 anchor[2] = {};
   sInt frame = 0;
+  sInt row = 0;  // the row (0..3) of the banner texture it shows
   Cloth strips[Strips][Points];
   GSMultiMtrl* material = nullptr;  // not owned
 

@@ -1,4 +1,4 @@
-// Reading and placing the start crew.
+// Reading, placing and drawing the start crew.
 #include "game/startcrew.hpp"
 
 #include <algorithm>
@@ -9,10 +9,13 @@
 #include "base/_tokenizer.hpp"
 #include "base/_util.hpp"
 #include "base/bone/painter.hpp"
+#include "base/render/frame.hpp"
+#include "base/render/view.hpp"
 #include "game/effect.hpp"
 #include "game/effect/hillpoints.hpp"
 #include "game/effect/scenefx.hpp"
 #include "game/loadsave/leveldata.hpp"
+#include "game/main.hpp"
 
 namespace {
 
@@ -192,3 +195,50 @@ void sEffect::PlaceStartCrew() {
 }
 
 void sEffect::ReleaseStartCrew() { crew.ReleaseModels(); }
+
+sInt sChooseCrewAnim(const sStartCrew& crew, sInt variant) {
+  // A default entry (chance 0) stays the choice unless a weighted one after it wins its draw; without a
+  // default the first matching entry is kept.
+  sInt pick = -1;
+  for (sInt i = 0; i < crew.animCount; i++) {
+    const sCrewAnim& a = crew.anims[i];
+    if (a.variant != variant) continue;
+    if (a.chance == 0 || pick < 0) pick = i;
+    if (a.chance > 0 && sRandomN(1000) < a.chance) return i;
+  }
+  return pick;
+}
+
+void sStepCrewMember(const sStartCrew& crew, sCrewMember& m, sInt ms) {
+  m.clock += ms;
+  if (m.clock < m.end) return;
+  const sInt pick = sChooseCrewAnim(crew, m.variant);
+  if (pick < 0) return;
+  m.anim = pick;
+  m.clock = crew.anims[pick].start;
+  m.end = crew.anims[pick].end;
+}
+
+void sEffect::DrawCrew() {
+  if (!game || game->training) return;
+  const sInt now = sInt(sGetTime());
+  sInt ms = now - crew.clock;
+  crew.clock = now;
+  if (ms < 0) ms = 0;
+  if (!sViewIsOpen()) return;
+  for (sInt i = 0; i < crew.memberCount; i++) {
+    sCrewMember& m = crew.members[i];
+    sStepCrewMember(crew, m, ms);
+    if (m.anim < 0 || m.anim >= crew.animCount) continue;
+    const sCrewAnim& a = crew.anims[m.anim];
+    if (a.variant != m.variant || a.model < 0 || a.model >= crew.modelCount) continue;
+    sBonePainter* model = static_cast<sBonePainter*>(crew.models[a.model]);
+    model->EvalAnimation(m.clock, model->PosScale, 0, nullptr);
+    sView v;
+    v.Init();
+    v.SetCameraRecord(sTheMain.view, nullptr);
+    v.SetWorldRotPos(m.rot, m.pos);
+    v.UpdateMatrices();
+    model->Render(&v, sU32(m.variant), false, nullptr, -1);
+  }
+}

@@ -5,15 +5,10 @@
 #include "game/netgame.hpp"
 #include "game/skijumper.hpp"
 
-namespace {
-
-// The data every player reads results from: the joining session's replica (the host joins its own game).
-sNetGame* ReadData() {
+sNetGame* sNetReadData() {
   if (sNetGame* g = sNetGameOf(sTheMain.netClient)) return g;
   return sNetGameOf(sTheMain.netHost);
 }
-
-}  // namespace
 
 void sGame::NetHandOverResult() {
   if (!sNetCompetitionRunning(setup) || !currentJumper) return;
@@ -27,7 +22,7 @@ void sGame::NetReportPass() {
 }
 
 void sGame::NetWait() {
-  sNetGame* g = ReadData();
+  sNetGame* g = sNetReadData();
   if (!g || !sNetCompetitionRunning(setup) || requestedState == STATE_PASSEND) return;
   if (g->GetRound() < pass || pass < 1 || pass > 3) return;
   g->CopyRoundResults(pass - 1);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/_file.hpp"
+#include "game/loadsave.hpp"
+#include "tests/game/loadsave/save_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/program_run.hpp"
 
@@ -59,30 +61,59 @@ TEST(Larkfell, PlaysTheIntrosShowsTheLoadingScreenEntersTheMenuAndTakesAScreensh
   EXPECT_GE(bmp.size(), 54u + 800u * 600u * 3u);
 }
 
-TEST(Larkfell, AJumpStartedFromTheCommandLineSpeaksTheDataSetsVoices) {
-  lark_test::ScratchDir dir("larkfell_comment");
+// A jump started from the command line in dir, with the go key on the bar, when ready and as the take-off.
+ProgramRun RunScriptedJump(const lark_test::ScratchDir& dir) {
   {
-    // The go key on the bar, when ready and as the take-off.
     std::ofstream script(dir.File("input.txt"));
     script << "3000 key down SPACE\n3050 key up SPACE\n6000 key down SPACE\n6050 key up SPACE\n"
               "9000 key down SPACE\n9050 key up SPACE\n";
   }
-  ProgramRun r =
-      RunLarkfell(dir, "-r oberstdorf_t_137_pch.fin -frames 1200", "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
-  EXPECT_EQ(r.code, 0) << r.output;
-  // Every line the commentator started is named in the log and is a voice of the data set; the options'
-  // language word 2 speaks English.
-  ASSERT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/speech.pak").c_str()));
+  return RunLarkfell(dir, "-r oberstdorf_t_137_pch.fin -frames 1200",
+                     "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
+}
+
+// Checks that every line the commentator started is named in the log and is a voice of the data set in the
+// folder; the number of lines.
+int CheckVoiceStreams(const std::string& output, const std::string& folder) {
+  EXPECT_TRUE(sOpenPakFile((lark_test::DataSetDir() + "/speech.pak").c_str()));
   int streams = 0;
   const std::string tag = "comment stream ";
-  for (size_t at = 0; (at = r.output.find(tag, at)) != std::string::npos; at++) {
-    const std::string name = r.output.substr(at + tag.size(), r.output.find('\n', at) - at - tag.size());
-    EXPECT_EQ(name.rfind("sound/voice/en/", 0), 0u) << name;
+  for (size_t at = 0; (at = output.find(tag, at)) != std::string::npos; at++) {
+    const std::string name = output.substr(at + tag.size(), output.find('\n', at) - at - tag.size());
+    EXPECT_EQ(name.rfind(folder, 0), 0u) << name;
     EXPECT_TRUE(sFileExists(name.c_str())) << name;
     streams++;
   }
-  EXPECT_GE(streams, 3) << r.output;
+  sClosePakFiles();
+  return streams;
+}
+
+TEST(Larkfell, AJumpStartedFromTheCommandLineSpeaksTheDataSetsVoices) {
+  lark_test::ScratchDir dir("larkfell_comment");
+  ProgramRun r = RunScriptedJump(dir);
+  EXPECT_EQ(r.code, 0) << r.output;
+  // The options' language word 2 speaks English.
+  EXPECT_GE(CheckVoiceStreams(r.output, "sound/voice/en/"), 3) << r.output;
   EXPECT_EQ(r.output.find("unreleased objects"), std::string::npos) << r.output;
+}
+
+// The options' language word comes from the memory card (the main menu's language screen writes it there):
+// a card in German makes the program's own jump speak the German voices.
+TEST(Larkfell, TheCardsLanguageChoosesTheCommentatorsVoices) {
+  lark_test::ScratchDir dir("larkfell_german");
+  {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    lark_test::SaveWorld w;
+    w.save->options.language = 0;
+    w.save->options.pairs[1].on = 1;  // the commentator
+    const sInt written = w.save->WriteMemcard();
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(written, 0);
+  }
+  ProgramRun r = RunScriptedJump(dir);
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_GE(CheckVoiceStreams(r.output, "sound/voice/de/"), 3) << r.output;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/main/parts.hpp"
 #include "game/physic.hpp"
 #include "tests/base/render/render_scene.hpp"
+#include "tests/game/effect/aim.hpp"
 #include "tests/support/broker_scope.hpp"
 #include "tests/support/frame_grab.hpp"
 #include "tests/support/log_capture.hpp"
@@ -40,13 +41,7 @@ struct Shot {
   sU8 gameObjects = 0;  // the session's game objects loaded and selected (the display and pole models)
 };
 
-// The camera at pos looking at target.
-void Aim(sViewParams& vp, const sVec3& pos, const sVec3& target) {
-  sVec3 d = sfx::Sub(target, pos);
-  d.Normalize();
-  vp.Pos = pos;
-  vp.Rot.LookDir(d);
-}
+using lark_test::Aim;
 
 class SceneShots : public testing::Test {
  protected:
@@ -94,6 +89,7 @@ class SceneShots : public testing::Test {
       game.fireworks = shot.night && shot.weather < 0.5f;
       game.audience = shot.audience;
       game.effectColour = 0xFFE0E0E0;
+      game.banners = 0;  // their texts are rendered by the inserts, which these shots leave out
       sJumper jumper;
       jumper.Clear();
       game.currentJumper = &jumper;

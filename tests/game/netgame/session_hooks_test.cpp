@@ -1,10 +1,12 @@
 // The session's side of a network competition, with a hosting machine on the loopback: a landing sends the
 // player's result, a computer jumper's fall is stored by the host itself, the pass goes to the host, and the
-// network wait takes the pass's results in once the round is reached.
+// network wait takes the pass's results in once the round is reached; the wait list shows the players, and
+// skipping a jumper on the in-game menu's page 4 hands his result in.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "game/cockpit.hpp"
 #include "game/game.hpp"
 #include "game/main.hpp"
 #include "game/netgame.hpp"
@@ -115,6 +117,57 @@ TEST_F(NetSessionHooks, ResultsAndPassesTravelAndTheWaitTakesThePassIn) {
   sInt marked = 0;
   for (sInt k = 0; k < sSTARTER_COUNT; k++) marked += hostData->PassMark(k) == 2;
   EXPECT_EQ(marked, sSTARTER_COUNT - 50);
+}
+
+TEST_F(NetSessionHooks, TheWaitListShowsThePlayersAndSkippingOnPageFourHandsTheResultIn) {
+  ASSERT_TRUE(RunUntil([&] { return sTheMain.netClient->Id == 0 && hostData->PeerWord(0, sNGP_READY) == 1; }));
+  sNetGame::SendNames(sTheMain.netClient, u"Tomas", u"Keller");
+  sNetGame::SendReady(sTheMain.netClient, 2);
+  ASSERT_TRUE(RunUntil([&] {
+    return Mine()->HeaderWord(sNGH_STATE) == 1 && std::u16string(Mine()->PeerName(0, 1)) == u"Keller";
+  }));
+  for (sInt k = 0; k < sSTARTER_COUNT; k++) Mine()->jumpers[k] = hostData->jumpers[k] = &jumpers[k];
+  jumpers[0].SetByte(ATTR_CAREER, 1);
+  game.netGame = 1;
+
+  // The player skips his jump on page 4 (down to its second entry, confirm): his result goes to the host.
+  sCockpit hud(&game, &physic);
+  game.currentJumper = &jumpers[0];
+  game.pass = 0;
+  game.state = STATE_READY;
+  hud.OpenMenu(4);
+  for (sU32 key : {0x10027u, 10u}) {
+    hud.OnKey(key);
+    hud.OnDraw();
+  }
+  EXPECT_EQ(game.requestedState, STATE_NEXTJUMPER);
+  EXPECT_EQ(hud.menuShown, 0);
+  ASSERT_TRUE(RunUntil([&] { return hostData->PassMark(0) == 1; }));
+
+  // The wait list: a row for the one player present, done once he reported the pass, red while his
+  // reported pass is below the network game's round; the other nine rows empty.
+  struct Case {
+    const char* what;
+    sInt pass, round;  // the session's pass; the network game's round (-1: as the host sent it)
+    sU8 done, behind;
+  };
+  const Case cases[] = {{"still jumping", 1, -1, 0, 0}, {"reported", 1, -1, 1, 0}, {"a round behind", 1, 2, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.done && Mine()->PeerWord(0, sNGP_REPORTEDPASS) < c.pass) {
+      sNetGame::SendState(sTheMain.netClient, c.pass);
+      ASSERT_TRUE(RunUntil([&] { return Mine()->PeerWord(0, sNGP_REPORTEDPASS) == c.pass; }));
+    }
+    if (c.round >= 0) Mine()->SetHeaderWord(sNGH_PASS, c.round);
+    sNetWaitRow rows[10];
+    sFillNetWaitRows(*Mine(), c.pass, rows);
+    EXPECT_EQ(rows[0].used, 1);
+    EXPECT_EQ(std::u16string(rows[0].firstName), u"Tomas");
+    EXPECT_EQ(std::u16string(rows[0].lastName), u"Keller");
+    EXPECT_EQ(rows[0].done, c.done);
+    EXPECT_EQ(rows[0].behind, c.behind);
+    for (sInt i = 1; i < 10; i++) EXPECT_EQ(rows[i].used, 0) << i;
+  }
 }
 
 }  // namespace
