@@ -96,8 +96,9 @@ TEST(LarkfellJump, TheQuickJumpRunsFromTheBarToItsResultAndLooksLikeTheHill) {
   // The go key held in short presses from the start: the intro, the bar, ready, the take-off at the start of
   // the zone and the landing as soon as it can be; a screenshot every second.
   WriteText(dir.File("input.txt"), PressScript("SPACE", 1000, 30000, 100, 2000, 24000));
+  // On the frame clock the run repeats exactly, whatever the machine's load.
   ProgramRun r = RunLarkfell(dir, "-r oberstdorf_t_137_pch.fin -frames 2000 missing.rpl",
-                             "LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
+                             "LARK_FRAME_CLOCK=20 LARK_INPUT_SCRIPT='" + dir.File("input.txt") + "'");
   ASSERT_EQ(r.code, 0) << r.output;
   // A plain argument that names no file does not keep the quick jump from starting.
   EXPECT_TRUE(InOrder(r.output, {"Shell Parameters\n", "  -r oberstdorf_t_137_pch.fin\n", "  missing.rpl\n",
