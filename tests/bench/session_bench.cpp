@@ -1,6 +1,7 @@
 // A single jump in the game itself on the largest hill, headless at 800 x 600 on llvmpipe with 8 rendering
-// threads: frames per second of the jump scene (goal 60), the hill load from the session's start to its
-// first frame (goal 1 s) and the peak memory of the session (goal 256 MB). Then the whole free data set built
+// threads, with every detail at its highest (post processing, the crowd, the trees, the presentation):
+// frames per second of the jump scene (goal 60), the hill load from the session's start to its first frame
+// (goal 1 s) and the peak memory of the session (goal 256 MB). Then the whole free data set built
 // into a fresh folder with 8 jobs (goal 60 s; the two builds must give the same bytes).
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "game/loadsave.hpp"
+#include "game/menu.hpp"
 #include "tests/bench/bench_env.hpp"
 
 namespace {
@@ -34,10 +37,36 @@ void WriteJumpScript() {
   for (int t = 2000; t < 60000; t += 2000) script << t << " key down SPACE\n" << t + 60 << " key up SPACE\n";
 }
 
+// A memory card in data/ whose options ask for the fullest scene: the highest graphics preset (post
+// processing), the whole crowd and all details, and the presentation of single jumps, which brings the crowd.
+bool WriteFullDetailCard() {
+  std::vector<sJumper> opponents(sSAVE_NAMES);
+  std::vector<sJumperCareer> careers(10);
+  for (sInt i = 0; i < sSAVE_NAMES; i++) {
+    if (i < 10) opponents[i].Career = &careers[i];
+    opponents[i].Clear();
+    opponents[i].SetName(u"Bench", u"Jumper");
+    opponents[i].SetInt(ATTR_ID, 1000 + i);
+  }
+  sSaveData save;
+  save.Init(u"Player One", u"Player Two");
+  save.InitNew(opponents.data());
+  sOptions& o = save.options;
+  o.ApplyPreset(4);
+  o.pairs[2] = {1, 1.0f};  // the crowd
+  o.pairs[3] = {1, 1.0f};  // details
+  o.gameSwitch17 = 1;      // presentation of single jumps
+  const fs::path previous = fs::current_path();
+  fs::current_path("data");
+  const bool ok = save.WriteMemcard() == 0;
+  fs::current_path(previous);
+  return ok;
+}
+
 SessionRun RunSession(int frames) {
   SessionRun r;
   const std::string command =
-      "cd data && rm -f res.sav && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LARK_AUDIO_SINK=null "
+      "cd data && rm -f res.sav memcard.bak && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LARK_AUDIO_SINK=null "
       "LP_NUM_THREADS=8 LARK_INPUT_SCRIPT=jump_keys.txt /usr/bin/time -f 'larkfell peak KB %M' timeout 300 "
       "../larkfell -r planica_t_225_pch.fin -frames " + std::to_string(frames) + " 2>&1";
   const auto start = Clock::now();
@@ -65,6 +94,10 @@ void BM_JumpSession(benchmark::State& state) {
     return;
   }
   WriteJumpScript();
+  if (!WriteFullDetailCard()) {
+    state.SkipWithError("the memory card could not be written");
+    return;
+  }
   constexpr int kShort = 60, kLong = 660;
   double sceneSeconds = 0.0, loadSeconds = 0.0, peakMB = 0.0;
   for (auto _ : state) {
