@@ -2,6 +2,7 @@
 #include "base/_bitmap.hpp"
 #include "base/_clock.hpp"
 #include "base/_input.hpp"
+#include "base/_util.hpp"
 #include "base/render/device.hpp"
 #include "base/render/frame.hpp"
 #include "game/game.hpp"
@@ -145,6 +146,23 @@ void sMain::OnKey(sU32 code) {
   ChangeFlowState();
 }
 
+namespace {
+
+// The session's post-processing passes over the finished scene: its copy into target 0, the glow passes and
+// the blend back onto the back buffer. Whatever is drawn after them lies on top of the glow.
+void RunPostProcessing(sGame& game) {
+  sFxChain* chain = game.fxChain;
+  if (!chain) return;
+  chain->Begin(nullptr);
+  chain->GetTexture(0);
+  game.SetupFxChainColours();
+  chain->CheckEnded();
+  const sInt next = sFXCHAIN_FIRSTLAYER + chain->PassCount;
+  sDL.Layer = sU8(next < 255 ? next : 255);
+}
+
+}  // namespace
+
 void sMain::OnFrame() {
   sMainCountFrame();
   DrawMouseTrail();
@@ -160,8 +178,9 @@ void sMain::OnFrame() {
         f->OnFrame();
       }
       if (flowState == FLOW_GAME && game && game->cockpit) {
-        // The HUD and the frame's texts go into a view of their own after the scene.
+        // The HUD and the frame's texts go into a view of their own after the scene and its glow.
         EndView();
+        RunPostProcessing(*game);
         sViewParams overlay = view;
         overlay.ClearFlags = 2;
         sAddPassView(overlay, nullptr);
@@ -171,6 +190,7 @@ void sMain::OnFrame() {
       } else {
         sMainEndFrameBatches();
         EndView();
+        if (flowState == FLOW_GAME && game) RunPostProcessing(*game);
       }
       EndFrame();
     }
