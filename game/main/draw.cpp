@@ -1,5 +1,6 @@
 // The application object's 2D drawing: fonts and the text batch, the main sprite set, the loading bar, the
 // loading text and the flash.
+#include "base/_effect.hpp"
 #include "base/_object.hpp"
 #include "base/font/bitmapfont.hpp"
 #include "base/font/fonthandler.hpp"
@@ -45,6 +46,8 @@ void sMainDrawGameEffects() {
   sMain& m = sTheMain;
   if (m.flowState != FLOW_GAME || !m.game) return;
   if (m.game->effect) m.game->effect->DrawInserts();
+  // The effects' own passes (the forest's and the crowd's billboard textures) before the scene uses them.
+  if (m.game->fxMan) m.game->fxMan->Draw(0);
   if (m.game->drawJumpers) m.game->DrawJumpers();
 }
 
