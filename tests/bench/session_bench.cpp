@@ -31,10 +31,11 @@ struct SessionRun {
   double peakMB = 0;
 };
 
-// The space key (go, take-off) pressed every two seconds, so the jumper leaves the bar and flies.
+// The space key (go, take-off, landing) in short presses from the first second: the intro, the bar, the
+// in-run, the flight and the landing.
 void WriteJumpScript() {
   std::ofstream script("data/jump_keys.txt");
-  for (int t = 2000; t < 60000; t += 2000) script << t << " key down SPACE\n" << t + 60 << " key up SPACE\n";
+  for (int t = 1000; t < 60000; t += 100) script << t << " key down SPACE\n" << t + 40 << " key up SPACE\n";
 }
 
 // A memory card in data/ whose options ask for the fullest scene: the highest graphics preset (post
@@ -67,8 +68,8 @@ SessionRun RunSession(int frames) {
   SessionRun r;
   const std::string command =
       "cd data && rm -f res.sav memcard.bak && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LARK_AUDIO_SINK=null "
-      "LP_NUM_THREADS=8 LARK_INPUT_SCRIPT=jump_keys.txt /usr/bin/time -f 'larkfell peak KB %M' timeout 300 "
-      "../larkfell -r planica_t_225_pch.fin -frames " + std::to_string(frames) + " 2>&1";
+      "LP_NUM_THREADS=8 LARK_FRAME_CLOCK=16 LARK_INPUT_SCRIPT=jump_keys.txt "
+      "/usr/bin/time -f 'larkfell peak KB %M' timeout 300 ../larkfell -r planica_t_225_pch.fin -frames " + std::to_string(frames) + " 2>&1";
   const auto start = Clock::now();
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -87,7 +88,8 @@ SessionRun RunSession(int frames) {
 }
 
 // Each iteration runs the session twice, for a short and a long frame count: the frames between the two
-// over the time between them is the scene's rate, free of the start-up and the load.
+// over the time between them is the scene's rate, free of the start-up and the load. On the frame clock
+// (16 ms of game time per frame) every run draws the same frames: the long one goes on to the landing.
 void BM_JumpSession(benchmark::State& state) {
   if (!lark_bench::DataSetReady()) {
     state.SkipWithError("the data set could not be built");
@@ -98,7 +100,7 @@ void BM_JumpSession(benchmark::State& state) {
     state.SkipWithError("the memory card could not be written");
     return;
   }
-  constexpr int kShort = 60, kLong = 660;
+  constexpr int kShort = 60, kLong = 1260;
   double sceneSeconds = 0.0, loadSeconds = 0.0, peakMB = 0.0;
   for (auto _ : state) {
     const SessionRun a = RunSession(kShort), b = RunSession(kLong);
