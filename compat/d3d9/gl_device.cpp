@@ -481,6 +481,7 @@ class GlDevice : public IDirect3DDevice9 {
   void UploadUniforms(Program& p);
   void BindTexturesAndSamplers();
   void SetupVertexInput();
+  bool DrawCopy(SurfaceImpl* source, const RECT& sr, SurfaceImpl* dest, const RECT& dr, bool linear);
   void Bump(UniformGroup g) { serial_[g] = ++serialCounter_; }
 
   GlDirect3D9* parent_;
@@ -506,6 +507,9 @@ class GlDevice : public IDirect3DDevice9 {
   float psConst_[32][4] = {};
 
   GLuint drawFbo_ = 0, readFbo_ = 0, vao_ = 0, samplers_[kStages] = {};
+  // Copies between surfaces drawn as a textured quad (see DrawCopy).
+  GLuint copyFbo_ = 0, copyVao_ = 0, copyProgram_ = 0, copySamplers_[2] = {};
+  GLint copyRectLoc_ = -1;
   GLuint attachedTex_ = 0, attachedRb_ = 0;
   GLenum attachedTarget_ = 0;
   GLint attachedLevel_ = -1;
@@ -668,6 +672,12 @@ GlDevice::~GlDevice() {
   glDeleteFramebuffers(1, &readFbo_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteSamplers(kStages, samplers_);
+  if (copyProgram_) {
+    glDeleteProgram(copyProgram_);
+    glDeleteFramebuffers(1, &copyFbo_);
+    glDeleteVertexArrays(1, &copyVao_);
+    glDeleteSamplers(2, copySamplers_);
+  }
   parent_->Release();
 }
 
@@ -881,6 +891,86 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT
   return D3D_OK;
 }
 
+// Copies a rectangle of a level-0 texture image into another surface by drawing a textured quad. The
+// software rasteriser copies for glBlitFramebuffer on the processor after waiting for every queued frame
+// to finish, which stalls the pipeline; a draw is queued like any other. False when the copy cannot be
+// drawn (the caller then blits).
+bool GlDevice::DrawCopy(SurfaceImpl* source, const RECT& sr, SurfaceImpl* dest, const RECT& dr, bool linear) {
+  auto* simg = static_cast<GlImage*>(source->user);
+  auto* dimg = static_cast<GlImage*>(dest->user);
+  if (!simg || !simg->tex || simg->target != GL_TEXTURE_2D || source->level != 0 || !dimg || !dimg->tex ||
+      dimg == simg)
+    return false;
+  if (!copyProgram_) {
+    static const char* kVertex =
+        "#version 330 core\n"
+        "uniform vec4 uRect;\n"
+        "out vec2 vUv;\n"
+        "void main() {\n"
+        "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+        "  vUv = mix(uRect.xy, uRect.zw, p);\n"
+        "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+        "}\n";
+    static const char* kFragment =
+        "#version 330 core\n"
+        "uniform sampler2D uTex;\n"
+        "in vec2 vUv;\n"
+        "out vec4 oColor;\n"
+        "void main() { oColor = texture(uTex, vUv); }\n";
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertex), fs = CompileShader(GL_FRAGMENT_SHADER, kFragment);
+    if (!vs || !fs) return false;
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(prog);
+      return false;
+    }
+    copyProgram_ = prog;
+    copyRectLoc_ = glGetUniformLocation(prog, "uRect");
+    glUseProgram(prog);
+    glUniform1i(glGetUniformLocation(prog, "uTex"), 7);
+    glGenFramebuffers(1, &copyFbo_);
+    glGenVertexArrays(1, &copyVao_);
+    glGenSamplers(2, copySamplers_);
+    for (int i = 0; i < 2; i++) {
+      GLint f = i ? GL_LINEAR : GL_NEAREST;
+      glSamplerParameteri(copySamplers_[i], GL_TEXTURE_MIN_FILTER, f);
+      glSamplerParameteri(copySamplers_[i], GL_TEXTURE_MAG_FILTER, f);
+      glSamplerParameteri(copySamplers_[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glSamplerParameteri(copySamplers_[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+  }
+  AttachColor(copyFbo_, GL_DRAW_FRAMEBUFFER, dest);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top);
+  glUseProgram(copyProgram_);
+  const float w = float(source->Desc().Width), h = float(source->Desc().Height);
+  glUniform4f(copyRectLoc_, float(sr.left) / w, float(sr.top) / h, float(sr.right) / w, float(sr.bottom) / h);
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D, simg->tex);
+  // A copy at the same size takes texels as they are, as a blit does.
+  const bool sameSize = sr.right - sr.left == dr.right - dr.left && sr.bottom - sr.top == dr.bottom - dr.top;
+  glBindSampler(7, copySamplers_[linear && !sameSize ? 1 : 0]);
+  glBindVertexArray(copyVao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(vao_);
+  glBindSampler(7, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glUseProgram(program_ ? program_->program : 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+  renderStatesDirty_ = true;
+  return true;
+}
+
 HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                               const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
   if (!source || !dest || source == dest) return D3DERR_INVALIDCALL;
@@ -895,6 +985,7 @@ HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
       sr.left >= sr.right || sr.top >= sr.bottom || dr.left >= dr.right || dr.top >= dr.bottom)
     return D3DERR_INVALIDCALL;
   ctx_->MakeCurrent();
+  if (DrawCopy(s, sr, d, dr, filter == D3DTEXF_LINEAR)) return D3D_OK;
   GLuint temp = 0;
   auto* simg = static_cast<GlImage*>(s->user);
   if (!simg || !simg->tex) {
@@ -1008,12 +1099,16 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND, const void
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   // Keep what is shown for GetFrontBufferData.
+  const RECT whole{0, 0, bw, bh};
+  if (!DrawCopy(backBuffer_, whole, front_, whole, false)) {
+    AttachColor(readFbo_, GL_READ_FRAMEBUFFER, backBuffer_);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    AttachColor(fbo, GL_DRAW_FRAMEBUFFER, front_);
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glDeleteFramebuffers(1, &fbo);
+  }
   AttachColor(readFbo_, GL_READ_FRAMEBUFFER, backBuffer_);
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
-  AttachColor(fbo, GL_DRAW_FRAMEBUFFER, front_);
-  glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glDeleteFramebuffers(1, &fbo);
   // A window no display shows (the offscreen driver, a hidden window of our own) gets no picture: the flipped
   // copy into it would cost a full-screen pass of the software rasteriser per frame for nothing.
   if (ShownOnDisplay(*ctx_)) {
