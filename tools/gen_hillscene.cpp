@@ -303,7 +303,7 @@ struct Builder {
   Shader sh;
   bool night, summer;
   float dim;
-  Mesh ground, slope, forest, treeline, track, walls, build, lines, hills, sky;
+  Mesh ground, slope, forest, treeline, treewall, track, walls, build, lines, hills, sky;
 
   Builder(const HillSpec& spec, const HillShape& shape) : h(spec), s(shape) {
     night = h.setting == HillSetting::Night, summer = h.setting == HillSetting::Summer;
@@ -392,21 +392,28 @@ struct Builder {
           else m.Join(a, d, cc, b);
         }
       }
-      // the forest's edges, towards the hill and towards the valley: a wall of firs along the row of corners
+      // the forest's edges, towards the hill and towards the valley: a wall of firs along the row of corners,
+      // the trunks' solid lower band apart from the crowns against the sky (only these need the alpha test)
       for (int e = 0; e < 2; e++) {
         const int col = e ? outerCol : edgeCol;
         const V3 n = {0, 0, e ? float(side) : -float(side)};
-        const size_t base = treeline.v.size();
-        for (size_t r = 0; r < xs.size(); r++) {
-          V3 p = g[r * cols + size_t(col)];
-          for (int k = 0; k < 2; k++) {
-            V3 q = p + V3{0, k ? canopy * 1.4f : -1.0f, 0};
-            treeline.Add({q.x, q.y, q.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, Unit(n + V3{0, 0.4f, 0}), q), p.x / 22, k ? 0.0f : 1.0f});
+        const float bottom = -1.0f, top = canopy * 1.4f, cut = 0.35f;  // the texture is solid from `cut` down
+        for (int band = 0; band < 2; band++) {
+          Mesh& m = band ? treeline : treewall;
+          const float v0 = band ? 0.0f : cut, v1 = band ? cut : 1.0f;
+          const size_t base = m.v.size();
+          for (size_t r = 0; r < xs.size(); r++) {
+            V3 p = g[r * cols + size_t(col)];
+            for (int k = 0; k < 2; k++) {
+              const float v = k ? v0 : v1;
+              V3 q = p + V3{0, top + (bottom - top) * v, 0};
+              m.Add({q.x, q.y, q.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, Unit(n + V3{0, 0.4f, 0}), q), p.x / 22, v});
+            }
           }
-        }
-        for (size_t r = 0; r + 1 < xs.size(); r++) {
-          sU16 a = sU16(base + 2 * r);
-          treeline.Join(a, sU16(a + 2), sU16(a + 3), sU16(a + 1));
+          for (size_t r = 0; r + 1 < xs.size(); r++) {
+            sU16 a = sU16(base + 2 * r);
+            m.Join(a, sU16(a + 2), sU16(a + 3), sU16(a + 1));
+          }
         }
       }
       // the strip under the in-run and the take-off (the landing hill has its own surface)
@@ -712,9 +719,11 @@ Bytes HillScene(const HillSpec& h) {
   b.Mountains();
   b.Sky();
 
-  // The ground's surfaces are seen from above and the mountains from inside the valley only: their back faces
-  // lie behind their front faces and are culled (the mountains' ring winds the other way round).
-  const sU32 lit = sMF_NOCULL | sMF_FOG, top = sMF_FOG | sMF_CCW, tiled = sMTW_BILINEAR | sMTW_MIPLINEAR;
+  // Opaque surfaces skip the alpha test (so the rasteriser tests depth before shading). The ground's surfaces
+  // are seen from above and the mountains from inside the valley only: their back faces lie behind their front
+  // faces and are culled (the mountains' ring winds the other way round).
+  const sU32 lit = sMF_NOCULL | sMF_FOG, solid = lit | sMF_NOALPHATEST, top = sMF_FOG | sMF_CCW | sMF_NOALPHATEST;
+  const sU32 tiled = sMTW_BILINEAR | sMTW_MIPLINEAR;
   struct Layer {
     Mesh* mesh;
     GSMultiMtrl* mat;
@@ -728,11 +737,12 @@ Bytes HillScene(const HillSpec& h) {
       {&b.slope, Material(SlopeTexture(summer), top, tiled), 0x101, near},
       {&b.forest, Material(ForestTexture(summer), top, tiled), 0x102, near},
       {&b.treeline, Material(TreelineTexture(summer), lit | sMF_ALPHAREF96, tiled), 0x103, near},
-      {&b.track, Material(TrackTexture(summer), lit, tiled), 0x104, near},
-      {&b.walls, Material(WallTexture(b.night), lit, tiled), 0x200, near},
-      {&b.build, Material(nullptr, lit, 0), 0x201, near},
-      {&b.lines, Material(nullptr, lit, 0), 0x300, near},
-      {&b.hills, Material(nullptr, sMF_FOG, 0), 0x400, far},
+      {&b.treewall, Material(TreelineTexture(summer), solid, tiled), 0x103, near},
+      {&b.track, Material(TrackTexture(summer), solid, tiled), 0x104, near},
+      {&b.walls, Material(WallTexture(b.night), solid, tiled), 0x200, near},
+      {&b.build, Material(nullptr, solid, 0), 0x201, near},
+      {&b.lines, Material(nullptr, solid, 0), 0x300, near},
+      {&b.hills, Material(nullptr, sMF_FOG | sMF_NOALPHATEST, 0), 0x400, far},
       {&b.sky, Material(SkyTexture(h.setting), sMF_NOCULL, sMTW_BILINEAR), kSkyId, 0},
   };
 
