@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "base/_bitmap.hpp"
@@ -301,7 +303,7 @@ struct Builder {
   Shader sh;
   bool night, summer;
   float dim;
-  Mesh ground, slope, forest, treeline, track, walls, build, lines, hills, sky;
+  Mesh ground, slope, forest, treeline, treewall, track, walls, build, lines, hills, sky;
 
   Builder(const HillSpec& spec, const HillShape& shape) : h(spec), s(shape) {
     night = h.setting == HillSetting::Night, summer = h.setting == HillSetting::Summer;
@@ -390,21 +392,28 @@ struct Builder {
           else m.Join(a, d, cc, b);
         }
       }
-      // the forest's edges, towards the hill and towards the valley: a wall of firs along the row of corners
+      // the forest's edges, towards the hill and towards the valley: a wall of firs along the row of corners,
+      // the trunks' solid lower band apart from the crowns against the sky (only these need the alpha test)
       for (int e = 0; e < 2; e++) {
         const int col = e ? outerCol : edgeCol;
         const V3 n = {0, 0, e ? float(side) : -float(side)};
-        const size_t base = treeline.v.size();
-        for (size_t r = 0; r < xs.size(); r++) {
-          V3 p = g[r * cols + size_t(col)];
-          for (int k = 0; k < 2; k++) {
-            V3 q = p + V3{0, k ? canopy * 1.4f : -1.0f, 0};
-            treeline.Add({q.x, q.y, q.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, Unit(n + V3{0, 0.4f, 0}), q), p.x / 22, k ? 0.0f : 1.0f});
+        const float bottom = -1.0f, top = canopy * 1.4f, cut = 0.35f;  // the texture is solid from `cut` down
+        for (int band = 0; band < 2; band++) {
+          Mesh& m = band ? treeline : treewall;
+          const float v0 = band ? 0.0f : cut, v1 = band ? cut : 1.0f;
+          const size_t base = m.v.size();
+          for (size_t r = 0; r < xs.size(); r++) {
+            V3 p = g[r * cols + size_t(col)];
+            for (int k = 0; k < 2; k++) {
+              const float v = k ? v0 : v1;
+              V3 q = p + V3{0, top + (bottom - top) * v, 0};
+              m.Add({q.x, q.y, q.z, n.x, n.y, n.z, sh.Colour({1, 1, 1}, Unit(n + V3{0, 0.4f, 0}), q), p.x / 22, v});
+            }
           }
-        }
-        for (size_t r = 0; r + 1 < xs.size(); r++) {
-          sU16 a = sU16(base + 2 * r);
-          treeline.Join(a, sU16(a + 2), sU16(a + 3), sU16(a + 1));
+          for (size_t r = 0; r + 1 < xs.size(); r++) {
+            sU16 a = sU16(base + 2 * r);
+            m.Join(a, sU16(a + 2), sU16(a + 3), sU16(a + 1));
+          }
         }
       }
       // the strip under the in-run and the take-off (the landing hill has its own surface)
@@ -664,6 +673,28 @@ struct Builder {
   }
 };
 
+// Cuts a mesh into pieces of `cell` metres across the ground (by each triangle's centre), so that the part
+// table's box culling leaves out what the view does not hold. Pieces come in the order of their first triangle.
+std::vector<Mesh> Pieces(const Mesh& m, float cell) {
+  std::vector<Mesh> out;
+  std::vector<std::vector<int>> maps;  // per piece: the mesh's vertex to the piece's
+  std::map<std::pair<int, int>, size_t> at;
+  for (size_t t = 0; t + 2 < m.i.size(); t += 3) {
+    const Vtx &a = m.v[m.i[t]], &b = m.v[m.i[t + 1]], &c = m.v[m.i[t + 2]];
+    const std::pair<int, int> key{int(std::floor((a.x + b.x + c.x) / (3 * cell))), int(std::floor((a.z + b.z + c.z) / (3 * cell)))};
+    const auto [it, fresh] = at.try_emplace(key, out.size());
+    if (fresh) out.emplace_back(), maps.emplace_back(m.v.size(), -1);
+    Mesh& piece = out[it->second];
+    std::vector<int>& map = maps[it->second];
+    for (size_t k = 0; k < 3; k++) {
+      const sU16 i = m.i[t + k];
+      if (map[i] < 0) map[i] = piece.Add(m.v[i]);
+      piece.i.push_back(sU16(map[i]));
+    }
+  }
+  return out;
+}
+
 GSMultiMtrl* Material(sBitmap* tex, sU32 flags, sU32 texWord) {
   GSMultiMtrl* m = tex ? MakeTexturedMaterial(tex) : new GSMultiMtrl;
   if (tex) tex->Release();
@@ -688,54 +719,61 @@ Bytes HillScene(const HillSpec& h) {
   b.Mountains();
   b.Sky();
 
-  const sU32 lit = sMF_NOCULL | sMF_FOG, tiled = sMTW_BILINEAR | sMTW_MIPLINEAR;
+  // Opaque surfaces skip the alpha test (so the rasteriser tests depth before shading). The ground's surfaces
+  // are seen from above and the mountains from inside the valley only: their back faces lie behind their front
+  // faces and are culled (the mountains' ring winds the other way round).
+  const sU32 lit = sMF_NOCULL | sMF_FOG, solid = lit | sMF_NOALPHATEST, top = sMF_FOG | sMF_CCW | sMF_NOALPHATEST;
+  const sU32 tiled = sMTW_BILINEAR | sMTW_MIPLINEAR;
   struct Layer {
     Mesh* mesh;
     GSMultiMtrl* mat;
     sU32 id;
+    float cell;  // metres per piece; 0 keeps the layer whole
   };
+  const float near = 150, far = 800;
   const bool summer = b.summer;
   const Layer layers[] = {
-      {&b.ground, Material(GroundTexture(summer), lit, tiled), 0x100},
-      {&b.slope, Material(SlopeTexture(summer), lit, tiled), 0x101},
-      {&b.forest, Material(ForestTexture(summer), lit, tiled), 0x102},
-      {&b.treeline, Material(TreelineTexture(summer), lit | sMF_ALPHAREF96, tiled), 0x103},
-      {&b.track, Material(TrackTexture(summer), lit, tiled), 0x104},
-      {&b.walls, Material(WallTexture(b.night), lit, tiled), 0x200},
-      {&b.build, Material(nullptr, lit, 0), 0x201},
-      {&b.lines, Material(nullptr, lit, 0), 0x300},
-      {&b.hills, Material(nullptr, lit, 0), 0x400},
-      {&b.sky, Material(SkyTexture(h.setting), sMF_NOCULL, sMTW_BILINEAR), kSkyId},
+      {&b.ground, Material(GroundTexture(summer), top, tiled), 0x100, near},
+      {&b.slope, Material(SlopeTexture(summer), top, tiled), 0x101, near},
+      {&b.forest, Material(ForestTexture(summer), top, tiled), 0x102, near},
+      {&b.treeline, Material(TreelineTexture(summer), lit | sMF_ALPHAREF96, tiled), 0x103, near},
+      {&b.treewall, Material(TreelineTexture(summer), solid, tiled), 0x103, near},
+      {&b.track, Material(TrackTexture(summer), solid, tiled), 0x104, near},
+      {&b.walls, Material(WallTexture(b.night), solid, tiled), 0x200, near},
+      {&b.build, Material(nullptr, solid, 0), 0x201, near},
+      {&b.lines, Material(nullptr, solid, 0), 0x300, near},
+      {&b.hills, Material(nullptr, sMF_FOG | sMF_NOALPHATEST, 0), 0x400, far},
+      {&b.sky, Material(SkyTexture(h.setting), sMF_NOCULL, sMTW_BILINEAR), kSkyId, 0},
   };
 
   std::vector<sPart> parts;
   std::vector<sPartBox> boxes;
-  for (const Layer& layer : layers) {
-    const Mesh& mesh = *layer.mesh;
-    if (mesh.v.empty()) continue;
-    if (mesh.v.size() > 65535) throw DataError("hill scene: a part with too many vertices");
-    sGeometry* g = new sGeometry;
-    g->Alloc(sInt(mesh.v.size()), sInt(mesh.i.size()), kFormat);
-    sU32* w = static_cast<sU32*>(g->Verts);
-    sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
-    for (const Vtx& t : mesh.v) {
-      const float f[6] = {t.x, t.y, t.z, t.nx, t.ny, t.nz};
-      for (float x : f) std::memcpy(w++, &x, 4);
-      *w++ = t.c;
-      std::memcpy(w++, &t.u, 4);
-      std::memcpy(w++, &t.v, 4);
-      const float p[3] = {t.x, t.y, t.z};
-      for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], p[k]), box.Max[k] = std::fmax(box.Max[k], p[k]);
+  for (const Layer& layer : layers)
+    for (const Mesh& mesh : layer.cell > 0 ? Pieces(*layer.mesh, layer.cell) : std::vector<Mesh>{*layer.mesh}) {
+      if (mesh.v.empty()) continue;
+      if (mesh.v.size() > 65535) throw DataError("hill scene: a part with too many vertices");
+      sGeometry* g = new sGeometry;
+      g->Alloc(sInt(mesh.v.size()), sInt(mesh.i.size()), kFormat);
+      sU32* w = static_cast<sU32*>(g->Verts);
+      sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
+      for (const Vtx& t : mesh.v) {
+        const float f[6] = {t.x, t.y, t.z, t.nx, t.ny, t.nz};
+        for (float x : f) std::memcpy(w++, &x, 4);
+        *w++ = t.c;
+        std::memcpy(w++, &t.u, 4);
+        std::memcpy(w++, &t.v, 4);
+        const float p[3] = {t.x, t.y, t.z};
+        for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], p[k]), box.Max[k] = std::fmax(box.Max[k], p[k]);
+      }
+      for (size_t i = 0; i < mesh.i.size(); i++) g->Indices[i] = mesh.i[i];
+      sPart part;
+      part.Box = sInt(boxes.size());
+      part.Material = layer.mat;
+      part.Geometry = g;
+      part.Id = layer.id;
+      parts.push_back(part);
+      boxes.push_back(box);
     }
-    for (size_t i = 0; i < mesh.i.size(); i++) g->Indices[i] = mesh.i[i];
-    sPart part;
-    part.Box = sInt(boxes.size());
-    part.Material = layer.mat;
-    part.Geometry = g;
-    part.Id = layer.id;
-    parts.push_back(part);
-    boxes.push_back(box);
-  }
   sPartTable* t = NewPartTable(boxes, parts, 0x80000001);  // light preset 1, the session's scene lights
   for (const Layer& layer : layers) layer.mat->Release();
   return SaveObjectFileAndRelease(t);
