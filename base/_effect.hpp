@@ -371,6 +371,7 @@ class sFxTrees : public sFx {
   // The draw-list callback of one swayed part: wind, strength and time in the record's second matrix,
   // triangles emitted far to near through 64 depth buckets.
   static void SwayCallback(sDrawRecord* record);
+  void Outline(const sViewParams& camera, const sVec3& wind, sF32 strength) const;
 
   sU32 spawnId = 256;
   sU32 meshIdBase = 0xF0100;

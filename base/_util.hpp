@@ -159,6 +159,8 @@ struct sBillboardVertex;
 constexpr sInt sBILLBOARD_LEVELS = 8;
 constexpr sInt sBILLBOARD_BATCHES = 72;
 constexpr sInt sBILLBOARD_BATCHQUADS = 4096;
+constexpr sInt sBILLBOARD_CELLS = 8;
+constexpr sInt sBILLBOARD_OUTLINE = 6;
 
 class sBillboardSet {
  public:
@@ -177,6 +179,13 @@ class sBillboardSet {
   void BuildLevels();
   void Free();
   sBool HasTexture() const { return Levels > 0 && !Unusable; }
+  // The owner's points of what atlas cell `cell` shows this frame (x, y pairs in cell coordinates 0..1, y
+  // down): the cell's billboards then cover only their outline, grown at each level by what the smaller
+  // levels' filtering spreads. No points: the whole cell.
+  void SetCellOutline(sInt cell, const sF32* xy, sInt n);
+  // The convex outline (at most sBILLBOARD_OUTLINE corners, clockwise from the top left, within 0..1) that
+  // holds every point grown by the pads; its corner count, 0 for no points.
+  static sInt Outline(const sF32* xy, sInt n, sF32 padX, sF32 padY, sF32* out);
 
   GSMultiMtrl* Own[2] = {};
   sTexture* LevelTex[sBILLBOARD_LEVELS] = {};
@@ -202,6 +211,10 @@ class sBillboardSet {
   sBool OwnerFlag = false;
   sInt Width0 = 0, Height0 = 0;
   sBool Ready = false;
+  // Per cell and level: the outline's corners (x, y) and their count.
+  sF32 Shape[sBILLBOARD_CELLS][sBILLBOARD_LEVELS][2 * sBILLBOARD_OUTLINE] = {};
+  sInt ShapeCount[sBILLBOARD_CELLS][sBILLBOARD_LEVELS] = {};
+  sInt Columns = 1, Rows = 1;
 };
 
 class sPointField {

@@ -41,8 +41,12 @@ void sBillboardSet::Init(sInt capacity, sInt buckets, sF32 range, sF32 factor) {
 void sBillboardSet::CreateTargets(sInt width, sInt height, sInt levels, sInt divisor, sInt layerBase, sInt columns,
                                   sInt rows, sBool flag) {
   if (Unusable) return;
-  sVERIFY(levels >= 1 && levels <= sBILLBOARD_LEVELS && divisor >= 1 && columns >= 1 && rows >= 1);
+  sVERIFY(levels >= 1 && levels <= sBILLBOARD_LEVELS && divisor >= 1 && columns >= 1 && rows >= 1 &&
+          columns * rows <= sBILLBOARD_CELLS);
   Levels = levels;
+  Columns = columns;
+  Rows = rows;
+  for (sInt c = 0; c < sBILLBOARD_CELLS; c++) SetCellOutline(c, nullptr, 0);
   Divisor = divisor;
   InvColumns = 1.0f / sF32(columns);
   InvRows = 1.0f / sF32(rows);
@@ -82,6 +86,82 @@ void sBillboardSet::CreateTargets(sInt width, sInt height, sInt levels, sInt div
       m->SetTexture(1, LevelTex[k / 2]);
     }
     BandMtrl[k] = m;
+  }
+}
+
+namespace {
+
+// Keeps the part of a convex polygon (clockwise) with nx * x + ny * y <= c; the new corner count.
+sInt ClipPolygon(const sF32* in, sInt n, sF32 nx, sF32 ny, sF32 c, sF32* out) {
+  sInt m = 0;
+  for (sInt i = 0; i < n; i++) {
+    const sF32* a = in + 2 * i;
+    const sF32* b = in + 2 * ((i + 1) % n);
+    const sF32 da = nx * a[0] + ny * a[1] - c, db = nx * b[0] + ny * b[1] - c;
+    if (da <= 0.0f) out[2 * m] = a[0], out[2 * m + 1] = a[1], m++;
+    if ((da < 0.0f && db > 0.0f) || (da > 0.0f && db < 0.0f)) {
+      const sF32 t = da / (da - db);
+      out[2 * m] = a[0] + t * (b[0] - a[0]);
+      out[2 * m + 1] = a[1] + t * (b[1] - a[1]);
+      m++;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+sInt sBillboardSet::Outline(const sF32* xy, sInt n, sF32 padX, sF32 padY, sF32* out) {
+  if (n <= 0) return 0;
+  // The bounding box, and two slanted sides from the topmost point past the leftmost and the rightmost one.
+  sInt top = 0, left = 0, right = 0;
+  sF32 lo[2] = {xy[0], xy[1]}, hi[2] = {xy[0], xy[1]};
+  for (sInt i = 0; i < n; i++) {
+    const sF32 x = xy[2 * i], y = xy[2 * i + 1];
+    lo[0] = x < lo[0] ? x : lo[0], hi[0] = x > hi[0] ? x : hi[0];
+    lo[1] = y < lo[1] ? y : lo[1], hi[1] = y > hi[1] ? y : hi[1];
+    if (y < xy[2 * top + 1]) top = i;
+    if (x < xy[2 * left] || (x == xy[2 * left] && y > xy[2 * left + 1])) left = i;
+    if (x > xy[2 * right] || (x == xy[2 * right] && y > xy[2 * right + 1])) right = i;
+  }
+  auto clamp = [](sF32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+  const sF32 x0 = clamp(lo[0] - padX), x1 = clamp(hi[0] + padX), y0 = clamp(lo[1] - padY), y1 = clamp(hi[1] + padY);
+  sF32 a[2 * sBILLBOARD_OUTLINE] = {x0, y0, x1, y0, x1, y1, x0, y1}, b[2 * sBILLBOARD_OUTLINE];
+  sInt m = 4;
+  for (sInt side = 0; side < 2; side++) {
+    const sInt k = side == 0 ? left : right;
+    const sF32 dx = xy[2 * k] - xy[2 * top], dy = xy[2 * k + 1] - xy[2 * top + 1];
+    if (dx * dx + dy * dy <= 1e-12f) continue;
+    // The outward normal of the side and the plane through the farthest point (every point lies inside).
+    const sF32 nx = side == 0 ? -dy : dy, ny = side == 0 ? dx : -dx;
+    sF32 c = nx * xy[0] + ny * xy[1];
+    for (sInt i = 1; i < n; i++) {
+      const sF32 d = nx * xy[2 * i] + ny * xy[2 * i + 1];
+      c = d > c ? d : c;
+    }
+    c += sFabs(nx) * padX + sFabs(ny) * padY;
+    m = ClipPolygon(a, m, nx, ny, c, b);
+    for (sInt i = 0; i < 2 * m; i++) a[i] = b[i];
+  }
+  for (sInt i = 0; i < 2 * m; i++) out[i] = a[i];
+  return m;
+}
+
+void sBillboardSet::SetCellOutline(sInt cell, const sF32* xy, sInt n) {
+  if (cell < 0 || cell >= sBILLBOARD_CELLS) return;
+  // Level l's texel takes the mean of a block of 2^l level-0 texels and is filtered with its neighbours.
+  const sF32 w = sF32(Width0) * InvColumns, h = sF32(Height0) * InvRows;
+  for (sInt l = 0; l < sBILLBOARD_LEVELS; l++) {
+    sF32* s = Shape[cell][l];
+    const sF32 pad = sF32(2 << l) + 1.0f;
+    const sInt m = n > 0 && w > 0.0f && h > 0.0f ? Outline(xy, n, pad / w, pad / h, s) : 0;
+    if (m >= 3) {
+      ShapeCount[cell][l] = m;
+      continue;
+    }
+    const sF32 full[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    for (sInt i = 0; i < 8; i++) s[i] = full[i];
+    ShapeCount[cell][l] = 4;
   }
 }
 
@@ -166,12 +246,13 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
           first = false;
           Nearest = Depths[i];
         }
-        if (!g) {
-          if (batch >= sBILLBOARD_BATCHES) break;
-          g = Batches[batch++];
-          g->BeginDyn();
-        }
         const sBillboardVertex& it = items[i];
+        // The instance's cell outline at the band's (coarser) level, as a fan of up to two quads.
+        sInt cell = sRoundToInt(it.DU / InvColumns) + Columns * sRoundToInt(it.DV / InvRows);
+        cell = cell < 0 || cell >= sBILLBOARD_CELLS ? 0 : cell;
+        const sInt level = (band + 1) / 2 < Levels ? (band + 1) / 2 : Levels - 1;
+        const sF32* shape = Shape[cell][level];
+        const sInt corners = ShapeCount[cell][level];
         sU32 c = it.Color;
         if (fade) {
           sInt a = 255 - sInt((Depths[i] - start) * 256.0f / length);
@@ -181,17 +262,28 @@ void sBillboardSet::Draw(const sBillboardVertex* items, sInt count, sF32 sizeX, 
         const sVec3& p = it.Pos;
         const sF32 sx = (it.Size > 0.0f ? it.Size : sizeX) * hx, sy = (it.Size > 0.0f ? it.Size : sizeY) * hy;
         const sVec3 R = {rx * sx, 0.0f, rz * sx}, U = {up.x * sy, up.y * sy, up.z * sy};
-        const sF32 u0 = it.DU, v0 = it.DV, u1 = it.DU + InvColumns, v1 = it.DV + InvRows;
-        const Vertex24 q[4] = {{p.x - R.x + U.x, p.y - R.y + U.y, p.z - R.z + U.z, c, u0, v0},
-                               {p.x + R.x + U.x, p.y + R.y + U.y, p.z + R.z + U.z, c, u1, v0},
-                               {p.x - R.x - U.x, p.y - R.y - U.y, p.z - R.z - U.z, c, u0, v1},
-                               {p.x + R.x - U.x, p.y + R.y - U.y, p.z + R.z - U.z, c, u1, v1}};
-        g->AddQuads24(q, 1);
-        if (++inBatch == sBILLBOARD_BATCHQUADS) {
-          g->EndDyn();
-          DrawGeometry(g, BandMtrl[band], &identity, 17);
-          g = nullptr;
-          inBatch = 0;
+        auto corner = [&](sInt k) {
+          const sF32 a = shape[2 * k], b = shape[2 * k + 1];
+          const sF32 fr = 2.0f * a - 1.0f, fu = 1.0f - 2.0f * b;
+          return Vertex24{p.x + fr * R.x + fu * U.x, p.y + fr * R.y + fu * U.y, p.z + fr * R.z + fu * U.z, c,
+                          it.DU + a * InvColumns, it.DV + b * InvRows};
+        };
+        for (sInt k = 1; k + 1 < corners; k += 2) {
+          if (!g) {
+            if (batch >= sBILLBOARD_BATCHES) break;
+            g = Batches[batch++];
+            g->BeginDyn();
+          }
+          // Quad order top left, top right, bottom left, bottom right: the fan 0, k, k + 1, k + 2.
+          const sInt k2 = k + 2 < corners ? k + 2 : corners - 1;
+          const Vertex24 q[4] = {corner(0), corner(k), corner(k2), corner(k + 1)};
+          g->AddQuads24(q, 1);
+          if (++inBatch == sBILLBOARD_BATCHQUADS) {
+            g->EndDyn();
+            DrawGeometry(g, BandMtrl[band], &identity, 17);
+            g = nullptr;
+            inBatch = 0;
+          }
         }
       }
     }

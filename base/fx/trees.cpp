@@ -346,6 +346,7 @@ void sFxTrees::Draw() {
 
   const sVec3 wind = Manager->Wind.Vec;
   const sF32 strength = Manager->Wind.Strength;
+  if (SwayPartCount > 0) Outline(rc, wind, strength);
   for (sInt i = 0; i < 4; i++) {
     sViewParams cell = rc;
     cell.Viewport[0] = sF32(i & 2) * 0.25f;
@@ -385,6 +386,37 @@ void sFxTrees::Draw() {
   // The scene's camera record is given back for the effects that follow.
   Manager->SetCameraRecord(nullptr);
   Billboards->BuildLevels();
+}
+
+// The swayed trees' projected vertices give the billboard set each cell's outline (the vertices move as the
+// sway callback moves them, with this frame's wind and time).
+void sFxTrees::Outline(const sViewParams& rc, const sVec3& wind, sF32 strength) const {
+  sView fit;
+  fit.Init();
+  fit.SetCameraRecord(rc, nullptr);
+  fit.UpdateMatrices();
+  static sF32 xy[2 * 4 * 2047];
+  const sInt time = sInt(sU32(Manager->Wind.Time));
+  for (sInt i = 0; i < 4; i++) {
+    sInt n = 0;
+    sBool whole = false;
+    for (sInt k = 0; k < SwayPartCount && !whole; k++) {
+      const sFxTreePart& part = SwayParts[k];
+      if (part.Mesh != i || !part.Material) continue;
+      for (sInt v = 0; v < part.VertexCount; v++) {
+        const sF32* s = part.Verts + 8 * v;
+        sVec3 at;
+        if (n == 4 * 2047 || !fit.Project(Sway(sVec3{s[0], s[1], s[2]}, s[6], s[7], wind, strength, time, i), &at)) {
+          whole = true;
+          break;
+        }
+        xy[2 * n] = at.x, xy[2 * n + 1] = at.y;
+        n++;
+      }
+    }
+    // The cell of mesh i: column i / 2, row i % 2.
+    Billboards->SetCellOutline((i >> 1) + 2 * (i & 1), xy, whole ? 0 : n);
+  }
 }
 
 void sFxTrees::Draw2() {

@@ -193,6 +193,31 @@ TEST_F(EffectsGl, TreesAndCrowdRenderTheirCellsIntoTheLevelTexture) {
       EXPECT_LT(opaque, cw * ch * 3 / 4) << "cell " << cell;
     }
   }
+  // The forest's billboards cover only their cells' outlines: every texel a tree left in its cell lies inside.
+  sBillboardSet* set = trees->Billboards;
+  const std::vector<DWORD> px = TargetPixels(set->LevelTex[0]);
+  const int w = set->LevelTex[0]->Width, cw = w / 2, ch = set->LevelTex[0]->Height / 2;
+  for (int cell = 0; cell < 4; cell++) {
+    const sF32* c = set->Shape[cell][0];
+    const sInt n = set->ShapeCount[cell][0];
+    ASSERT_GE(n, 3);
+    int outside = 0;
+    for (int y = 0; y < ch; y++)
+      for (int x = 0; x < cw; x++) {
+        const int tx = (cell % 2) * cw + x, ty = (cell / 2) * ch + y;
+        if ((px[size_t(ty) * size_t(w) + size_t(tx)] >> 24) == 0) continue;
+        const sF32 u = (sF32(x) + 0.5f) / sF32(cw), v = (sF32(y) + 0.5f) / sF32(ch);
+        for (sInt i = 0; i < n; i++) {
+          const sF32* a = c + 2 * i;
+          const sF32* b = c + 2 * ((i + 1) % n);
+          if ((b[0] - a[0]) * (v - a[1]) - (b[1] - a[1]) * (u - a[0]) < 0.0f) {
+            outside++;
+            break;
+          }
+        }
+      }
+    EXPECT_EQ(outside, 0) << "cell " << cell;
+  }
 }
 
 TEST_F(EffectsGl, SlopeWithTreesCrowdAndSnowMatchesTheReference) {

@@ -189,6 +189,83 @@ TEST(BillboardSet, BandBoundariesRiseStrictlyAndEndAtTheBucketCount) {
   for (sInt i = 0; i < 11; i++) EXPECT_EQ(b.Bounds[i], want[i]) << i;
 }
 
+// True when (x, y) lies in the clockwise (y down) polygon, on its edges included.
+bool InOutline(const sF32* c, sInt n, sF32 x, sF32 y) {
+  for (sInt i = 0; i < n; i++) {
+    const sF32* a = c + 2 * i;
+    const sF32* b = c + 2 * ((i + 1) % n);
+    if ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]) < -1e-5f) return false;
+  }
+  return true;
+}
+
+sF32 OutlineArea(const sF32* c, sInt n) {
+  sF32 a = 0.0f;
+  for (sInt i = 0; i < n; i++) {
+    const sF32* p = c + 2 * i;
+    const sF32* q = c + 2 * ((i + 1) % n);
+    a += p[0] * q[1] - q[0] * p[1];
+  }
+  return a * 0.5f;  // positive for clockwise with y down
+}
+
+TEST(BillboardSet, OutlinesHoldEveryPaddedPointInAConvexShapeWithinTheCell) {
+  struct Case {
+    const char* what;
+    std::vector<sF32> xy;
+    sF32 pad;
+    sF32 maxArea;  // share of the cell the outline may take
+  };
+  const Case cases[] = {
+      // A spruce: apex, a wide base and a trunk below it; the outline cuts the top corners away.
+      {"spruce", {0.5f, 0.1f, 0.1f, 0.8f, 0.9f, 0.8f, 0.3f, 0.5f, 0.7f, 0.45f, 0.45f, 0.95f, 0.55f, 0.95f}, 0.01f,
+       0.62f},
+      {"leaning apex", {0.8f, 0.05f, 0.0f, 0.9f, 1.0f, 0.9f}, 0.0f, 0.55f},
+      {"upright line", {0.5f, 0.2f, 0.5f, 0.5f, 0.5f, 0.8f}, 0.02f, 0.03f},
+      {"one point", {0.25f, 0.75f}, 0.05f, 0.0101f},
+      {"beyond the cell", {-0.5f, 0.5f, 1.5f, 0.5f, 0.5f, -0.2f, 0.5f, 1.3f}, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const sInt n = sInt(c.xy.size() / 2);
+    sF32 out[2 * sBILLBOARD_OUTLINE];
+    const sInt m = sBillboardSet::Outline(c.xy.data(), n, c.pad, c.pad, out);
+    ASSERT_GE(m, 3) << c.what;
+    ASSERT_LE(m, sBILLBOARD_OUTLINE) << c.what;
+    for (sInt i = 0; i < 2 * m; i++) EXPECT_TRUE(out[i] >= 0.0f && out[i] <= 1.0f) << c.what << " corner " << i / 2;
+    EXPECT_GT(OutlineArea(out, m), 0.0f) << c.what << ": clockwise";
+    EXPECT_LE(OutlineArea(out, m), c.maxArea) << c.what;
+    // Every point grown by the pad, as far as it lies in the cell.
+    auto clamp = [](sF32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    for (sInt i = 0; i < n; i++)
+      for (sInt k = 0; k < 4; k++) {
+        const sF32 x = clamp(c.xy[2 * i] + (k & 1 ? c.pad : -c.pad)), y = clamp(c.xy[2 * i + 1] + (k & 2 ? c.pad : -c.pad));
+        EXPECT_TRUE(InOutline(out, m, x, y)) << c.what << " point " << i << " corner " << k;
+      }
+  }
+  EXPECT_EQ(sBillboardSet::Outline(nullptr, 0, 0.1f, 0.1f, nullptr), 0);
+}
+
+TEST(BillboardSet, CellOutlinesGrowWithTheLevelAndFallBackToTheWholeCell) {
+  sBillboardSet b;
+  b.Width0 = b.Height0 = 256;
+  b.InvColumns = b.InvRows = 0.5f;
+  const sF32 spruce[6] = {0.5f, 0.1f, 0.2f, 0.9f, 0.8f, 0.9f};
+  b.SetCellOutline(1, spruce, 3);
+  sF32 last = 0.0f;
+  for (sInt l = 0; l < sBILLBOARD_LEVELS; l++) {
+    const sF32 a = OutlineArea(b.Shape[1][l], b.ShapeCount[1][l]);
+    EXPECT_GE(a, last) << "level " << l;
+    last = a;
+  }
+  EXPECT_LT(OutlineArea(b.Shape[1][0], b.ShapeCount[1][0]), 0.5f);
+  // Level 6 pads by 129 of the cell's 128 texels: the whole cell.
+  EXPECT_FLOAT_EQ(OutlineArea(b.Shape[1][6], b.ShapeCount[1][6]), 1.0f);
+  b.SetCellOutline(1, nullptr, 0);
+  const sF32 whole[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  ASSERT_EQ(b.ShapeCount[1][0], 4);
+  for (sInt i = 0; i < 8; i++) EXPECT_EQ(b.Shape[1][0][i], whole[i]);
+}
+
 TEST(BillboardSetDeathTest, TooManyInstancesAreFatal) {
   sBillboardSet b;
   b.Ready = true;
