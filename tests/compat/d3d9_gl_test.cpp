@@ -191,6 +191,60 @@ TEST_F(GlDeviceTest, RenderTargetReadBackAndStretchRect) {
   EXPECT_EQ(rt->Release(), 0u);
 }
 
+// A copy at the same size takes every texel as it is, filtered or not, and the next draw finds its target,
+// viewport, blending and colours as they were before the copy.
+TEST_F(GlDeviceTest, StretchRectCopiesExactTexelsAndKeepsTheDrawState) {
+  std::vector<DWORD> texels(16 * 16);
+  for (UINT y = 0; y < 16; y++)
+    for (UINT x = 0; x < 16; x++) texels[y * 16 + x] = 0xFF000000u | x << 20 | y << 12 | ((x * 7 + y * 3) & 15) << 4;
+  IDirect3DSurface9* sys = nullptr;
+  ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+  for (UINT y = 0; y < 16; y++) std::memcpy(static_cast<BYTE*>(lr.pBits) + size_t(y) * lr.Pitch, &texels[y * 16], 64);
+  sys->UnlockRect();
+  IDirect3DTexture9* rt = nullptr;
+  ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* level = nullptr;
+  rt->GetSurfaceLevel(0, &level);
+  ASSERT_EQ(dev->StretchRect(sys, nullptr, level, nullptr, D3DTEXF_POINT), D3D_OK);
+  ASSERT_EQ(Pixels(level), texels);
+
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  D3DRECT corner{0, 0, 8, 8};
+  dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF101010, 1.0f, 0);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  Quad(56.0f, 56.0f, 64.0f, 64.0f, 0xFF010101);  // the program and its state are in use before the copy
+
+  IDirect3DSurface9* back = nullptr;
+  dev->GetRenderTarget(0, &back);
+  for (D3DTEXTUREFILTERTYPE filter : {D3DTEXF_NONE, D3DTEXF_LINEAR}) {
+    SCOPED_TRACE(filter);
+    RECT src{2, 3, 14, 11}, dst{30, 40, 42, 48};
+    ASSERT_EQ(dev->StretchRect(level, &src, back, &dst, filter), D3D_OK);
+    std::vector<DWORD> px = Pixels();
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 12; x++) ASSERT_EQ(px[size_t(40 + y) * kSize + 30 + x], texels[(3 + y) * 16 + 2 + x]);
+    EXPECT_EQ(px[40 * kSize + 29], 0xFF000000u);
+    EXPECT_EQ(px[48 * kSize + 41], 0xFF000000u);
+  }
+  Quad(0.0f, 0.0f, 8.0f, 8.0f, 0xFF204060);
+  std::vector<DWORD> px = Pixels();
+  EXPECT_EQ(px[0], 0xFF305070u);
+  EXPECT_EQ(px[7 * kSize + 7], 0xFF305070u);
+  EXPECT_EQ(px[8 * kSize + 8], 0xFF000000u);
+
+  back->Release();
+  level->Release();
+  sys->Release();
+  EXPECT_EQ(rt->Release(), 0u);
+}
+
 TEST_F(GlDeviceTest, FrontBufferHoldsThePresentedFrame) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
   ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
