@@ -69,7 +69,8 @@ SessionRun RunSession(int frames) {
   const std::string command =
       "cd data && rm -f res.sav memcard.bak && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LARK_AUDIO_SINK=null "
       "LP_NUM_THREADS=8 LARK_FRAME_CLOCK=16 LARK_INPUT_SCRIPT=jump_keys.txt "
-      "/usr/bin/time -f 'larkfell peak KB %M' timeout 300 ../larkfell -r planica_t_225_pch.fin -frames " + std::to_string(frames) + " 2>&1";
+      "/usr/bin/time -f 'larkfell peak KB %M' timeout 300 ../larkfell -r planica_t_225_pch.fin -frames " +
+      std::to_string(frames) + " 2>&1";
   const auto start = Clock::now();
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;

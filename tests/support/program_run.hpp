@@ -32,13 +32,14 @@ inline void LinkDataSet(const ScratchDir& dir) {
 }
 
 // Runs the program in a folder of its own that holds the data set's files (as links), with a registry, user
-// folders and a temporary folder of its own, and ends it when it hangs (exit code 124 then).
+// folders and a temporary folder of its own, and ends it when it hangs (exit code 124 then; the limit leaves
+// room for a full jump scene under the sanitizers on a loaded machine).
 inline ProgramRun RunLarkfell(const ScratchDir& dir, const std::string& args, const std::string& env = "") {
   const char* build = std::getenv("LARK_BUILD_DIR");
   LinkDataSet(dir);
   std::string cmd = "cd '" + dir.Path() + "' && LARK_REGISTRY='" + dir.File("registry.ini") + "' XDG_DATA_HOME='" +
                     dir.File("data") + "' TMPDIR='" + dir.File("tmp") + "' LARK_AUDIO_SINK=null " + env +
-                    " timeout -k 5 240 '" + std::string(build ? build : ".") + "/larkfell' " + args + " 2>&1";
+                    " timeout -k 5 420 '" + std::string(build ? build : ".") + "/larkfell' " + args + " 2>&1";
   ProgramRun r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
