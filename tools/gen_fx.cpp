@@ -157,27 +157,15 @@ Bytes FxStaticTable(bool summer) {
       std::vector<sU16> idx;
       Spruce(kind, variant, summer, v, idx);
       sGeometry* g = new sGeometry;
-      g->Alloc(sInt(v.size()), sInt(idx.size()), 0x1000106);
+      g->Alloc(sInt(v.size()), sInt(idx.size()), kLitMeshFormat);
       sU32* w = static_cast<sU32*>(g->Verts);
-      sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
+      sPartBox box = EmptyBox();
       for (const TreeVertex& t : v) {
-        const float f[6] = {t.x, t.y, t.z, t.nx, t.ny, t.nz};
-        for (float x : f) std::memcpy(w++, &x, 4);
-        *w++ = t.colour;
-        std::memcpy(w++, &t.u, 4);
-        std::memcpy(w++, &t.v, 4);
-        const float p[3] = {t.x, t.y, t.z};
-        for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], p[k]), box.Max[k] = std::fmax(box.Max[k], p[k]);
+        const float p[3] = {t.x, t.y, t.z}, n[3] = {t.nx, t.ny, t.nz};
+        PutLitVertex(w, p, n, t.colour, t.u, t.v, box);
       }
       for (size_t i = 0; i < idx.size(); i++) g->Indices[i] = idx[i];
-      sPart part;
-      part.Box = sInt(boxes.size());
-      part.Matrix = 0;
-      part.Material = mat;
-      part.Geometry = g;
-      part.Id = 0xF0100 + 16 * sU32(kind) + sU32(variant);
-      parts.push_back(part);
-      boxes.push_back(box);
+      AddPart(parts, boxes, g, mat, 0xF0100 + 16 * sU32(kind) + sU32(variant), box);
     }
   sPartTable* t = NewPartTable(boxes, parts, 0x80000001);
   mat->Release();

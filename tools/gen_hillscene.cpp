@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr sU32 kSkyId = 37009;
-constexpr sU32 kFormat = 0x1000106;  // triangles; position, normal, colour, one coordinate pair
 
 struct V3 {
   float x, y, z;
@@ -753,26 +752,15 @@ Bytes HillScene(const HillSpec& h) {
       if (mesh.v.empty()) continue;
       if (mesh.v.size() > 65535) throw DataError("hill scene: a part with too many vertices");
       sGeometry* g = new sGeometry;
-      g->Alloc(sInt(mesh.v.size()), sInt(mesh.i.size()), kFormat);
+      g->Alloc(sInt(mesh.v.size()), sInt(mesh.i.size()), kLitMeshFormat);
       sU32* w = static_cast<sU32*>(g->Verts);
-      sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
+      sPartBox box = EmptyBox();
       for (const Vtx& t : mesh.v) {
-        const float f[6] = {t.x, t.y, t.z, t.nx, t.ny, t.nz};
-        for (float x : f) std::memcpy(w++, &x, 4);
-        *w++ = t.c;
-        std::memcpy(w++, &t.u, 4);
-        std::memcpy(w++, &t.v, 4);
-        const float p[3] = {t.x, t.y, t.z};
-        for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], p[k]), box.Max[k] = std::fmax(box.Max[k], p[k]);
+        const float p[3] = {t.x, t.y, t.z}, n[3] = {t.nx, t.ny, t.nz};
+        PutLitVertex(w, p, n, t.c, t.u, t.v, box);
       }
       for (size_t i = 0; i < mesh.i.size(); i++) g->Indices[i] = mesh.i[i];
-      sPart part;
-      part.Box = sInt(boxes.size());
-      part.Material = layer.mat;
-      part.Geometry = g;
-      part.Id = layer.id;
-      parts.push_back(part);
-      boxes.push_back(box);
+      AddPart(parts, boxes, g, layer.mat, layer.id, box);
     }
   sPartTable* t = NewPartTable(boxes, parts, 0x80000001);  // light preset 1, the session's scene lights
   for (const Layer& layer : layers) layer.mat->Release();

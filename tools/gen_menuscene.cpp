@@ -17,7 +17,6 @@ namespace larkdata {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr sU32 kVertexFormat = 0x1000106;  // triangles; position, normal, colour, one coordinate pair
 
 struct Corner {
   float p[3], n[3];
@@ -232,24 +231,12 @@ Bytes MenuSceneFile() {
     const Shape& s = spec.shape;
     if (s.corners.size() > 65535) throw DataError("menu scene: a part with too many corners");
     sGeometry* g = new sGeometry;
-    g->Alloc(sInt(s.corners.size()), sInt(s.index.size()), kVertexFormat);
+    g->Alloc(sInt(s.corners.size()), sInt(s.index.size()), kLitMeshFormat);
     sU32* w = static_cast<sU32*>(g->Verts);
-    sPartBox box{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
-    for (const Corner& c : s.corners) {
-      for (float f : c.p) std::memcpy(w++, &f, 4);
-      for (float f : c.n) std::memcpy(w++, &f, 4);
-      *w++ = c.colour;
-      for (float f : c.uv) std::memcpy(w++, &f, 4);
-      for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], c.p[k]), box.Max[k] = std::fmax(box.Max[k], c.p[k]);
-    }
+    sPartBox box = EmptyBox();
+    for (const Corner& c : s.corners) PutLitVertex(w, c.p, c.n, c.colour, c.uv[0], c.uv[1], box);
     for (size_t i = 0; i < s.index.size(); i++) g->Indices[i] = s.index[i];
-    sPart part;
-    part.Box = sInt(boxes.size());
-    part.Material = spec.material;
-    part.Geometry = g;
-    part.Id = spec.id;
-    parts.push_back(part);
-    boxes.push_back(box);
+    AddPart(parts, boxes, g, spec.material, spec.id, box);
   }
   sPartTable* table = NewPartTable(boxes, parts, 0x80000003);
   for (PartSpec& spec : specs) spec.material->Release();

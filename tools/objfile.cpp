@@ -1,5 +1,8 @@
 #include "tools/objfile.hpp"
 
+#include <cmath>
+#include <cstring>
+
 #include "base/_bitmap.hpp"
 #include "base/_effect.hpp"
 #include "base/_object.hpp"
@@ -54,6 +57,32 @@ sPartTable* NewPartTable(const std::vector<sPartBox>& boxes, const std::vector<s
   for (const sPart& p : parts) p.Geometry->Release();
   t->LightSel = lightSel;
   return t;
+}
+
+sPartBox EmptyBox() { return sPartBox{{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}}; }
+
+void GrowBox(sPartBox& box, const float p[3]) {
+  for (int k = 0; k < 3; k++) box.Min[k] = std::fmin(box.Min[k], p[k]), box.Max[k] = std::fmax(box.Max[k], p[k]);
+}
+
+void PutLitVertex(sU32*& w, const float p[3], const float n[3], sU32 colour, float u, float v, sPartBox& box) {
+  for (int k = 0; k < 3; k++) std::memcpy(w++, &p[k], 4);
+  for (int k = 0; k < 3; k++) std::memcpy(w++, &n[k], 4);
+  *w++ = colour;
+  std::memcpy(w++, &u, 4);
+  std::memcpy(w++, &v, 4);
+  GrowBox(box, p);
+}
+
+void AddPart(std::vector<sPart>& parts, std::vector<sPartBox>& boxes, sGeometry* g, GSMultiMtrl* material, sU32 id,
+             const sPartBox& box) {
+  sPart part;
+  part.Box = sInt(boxes.size());
+  part.Material = material;
+  part.Geometry = g;
+  part.Id = id;
+  parts.push_back(part);
+  boxes.push_back(box);
 }
 
 GSMultiMtrl* MakeTexturedMaterial(sBitmap* bitmap) {

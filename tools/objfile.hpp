@@ -13,6 +13,7 @@ class sBroker;
 class sBitmap;
 class GSMultiMtrl;
 class sPartTable;
+class sGeometry;
 struct sPart;
 struct sPartBox;
 
@@ -43,6 +44,17 @@ Bytes SaveObjectFileAndRelease(sObject* root);
 // table keeps its own references; the parts' geometry references are given up here, their materials stay the
 // caller's.
 sPartTable* NewPartTable(const std::vector<sPartBox>& boxes, const std::vector<sPart>& parts, sU32 lightSel);
+
+// The vertex format of the data set's lit meshes: triangles; position, normal, colour, one coordinate pair.
+constexpr sU32 kLitMeshFormat = 0x1000106;
+// A box that the first point given to GrowBox fills.
+sPartBox EmptyBox();
+void GrowBox(sPartBox& box, const float p[3]);
+// Writes one vertex of kLitMeshFormat at w (moving w on) and grows box around its position.
+void PutLitVertex(sU32*& w, const float p[3], const float n[3], sU32 colour, float u, float v, sPartBox& box);
+// Adds a part for NewPartTable: geometry g (the table takes its reference) in box, under matrix 0.
+void AddPart(std::vector<sPart>& parts, std::vector<sPartBox>& boxes, sGeometry* g, GSMultiMtrl* material, sU32 id,
+             const sPartBox& box);
 
 // One picture of a sprite sheet and how its material draws it.
 struct SpritePicture {
