@@ -672,8 +672,7 @@ GlDevice::~GlDevice() {
   glDeleteFramebuffers(1, &readFbo_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteSamplers(kStages, samplers_);
-  if (copyProgram_) {
-    glDeleteProgram(copyProgram_);
+  if (copyProgram_) {  // the program is one of programs_
     glDeleteFramebuffers(1, &copyFbo_);
     glDeleteVertexArrays(1, &copyVao_);
     glDeleteSamplers(2, copySamplers_);
@@ -917,18 +916,10 @@ bool GlDevice::DrawCopy(SurfaceImpl* source, const RECT& sr, SurfaceImpl* dest, 
         "in vec2 vUv;\n"
         "out vec4 oColor;\n"
         "void main() { oColor = texture(uTex, vUv); }\n";
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertex), fs = CompileShader(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return false;
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(prog);
-      return false;
-    }
+    Program* p = LinkProgram(CompileShader(GL_VERTEX_SHADER, kVertex), CompileShader(GL_FRAGMENT_SHADER, kFragment),
+                             0, nullptr, nullptr);
+    if (!p) return false;
+    const GLuint prog = p->program;
     copyProgram_ = prog;
     copyRectLoc_ = glGetUniformLocation(prog, "uRect");
     glUseProgram(prog);
