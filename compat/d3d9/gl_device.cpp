@@ -1126,7 +1126,9 @@ HRESULT GlDevice::BeginScene() {
 HRESULT GlDevice::EndScene() {
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
-  glFlush();
+  // No flush here: GL keeps the order of the work anyway, and on llvmpipe a flush closes the binned scene, so
+  // views that draw one after another into the same target (a billboard set's cells) would each pay for a
+  // scene of their own (a wake of every raster thread and a barrier).
   return D3D_OK;
 }
 
