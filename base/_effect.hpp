@@ -171,6 +171,7 @@ class sFxSet : public sObject {
 // ---- the effect manager ----
 
 
+class sBillboardSet;
 class sFxMan;
 class sBonePainter;
 class sSpriteHandler;
@@ -254,6 +255,8 @@ class sFxMan {
   void Draw(sInt group);
   void Draw2(sInt group);
   void Draw3();
+  // A billboard set whose cells this frame's Draw rendered; its levels are built once every effect has drawn.
+  void QueueLevels(sBillboardSet* set);
 
   // Kind: 0 set, 1 part table, 2 bone painter; a name recorded for another kind is not found.
   sBool FindName(const sChar* name, sInt kind, sInt* slot) const;
@@ -289,6 +292,9 @@ class sFxMan {
   sF32 One = 1.0f;
   sUniPainter* Registry = nullptr;
   sWindState Wind;
+  static constexpr sInt LevelQueueMax = 8;
+  sBillboardSet* LevelQueue[LevelQueueMax] = {};
+  sInt LevelQueueCount = 0;
   sSpriteHandler* Sprites = nullptr;
   sSpriteHandler* Sprites2 = nullptr;
   sF32 BaseDirection = 0.0f, Power = 0.0f, Blast = 0.0f;
@@ -306,7 +312,6 @@ extern sInt sFxIndexCalls;
 
 // ---- the base library's effects ----
 
-class sBillboardSet;
 class sAnimationScript;
 struct sAnimCursor;
 

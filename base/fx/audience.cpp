@@ -197,7 +197,7 @@ void sFxAudience::Draw() {
   Redraw = 0;
   Frame++;
   Manager->SetCameraRecord(nullptr);
-  Billboards->BuildLevels();
+  Manager->QueueLevels(Billboards);
 }
 
 void sFxAudience::Draw2() {

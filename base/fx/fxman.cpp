@@ -219,8 +219,22 @@ void sFxMan::OnKey(sU32 key) {
 }
 
 void sFxMan::Draw(sInt group) {
+  LevelQueueCount = 0;
   for (sFx* e = Effects; e; e = e->Next)
     if (e->Active && e->Enabled && (e->Group == -1 || e->Group == group)) e->Draw();
+  // The level chains come after all the cells: each level reads the one before it, which makes the renderer
+  // wait, and the cells of the next set are prepared meanwhile instead of after that wait.
+  for (sInt i = 0; i < LevelQueueCount; i++) LevelQueue[i]->BuildLevels();
+  LevelQueueCount = 0;
+}
+
+void sFxMan::QueueLevels(sBillboardSet* set) {
+  for (sInt i = 0; i < LevelQueueCount; i++)
+    if (LevelQueue[i] == set) return;
+  if (LevelQueueCount < LevelQueueMax)
+    LevelQueue[LevelQueueCount++] = set;
+  else
+    set->BuildLevels();
 }
 
 void sFxMan::Draw2(sInt group) {

@@ -385,7 +385,7 @@ void sFxTrees::Draw() {
   }
   // The scene's camera record is given back for the effects that follow.
   Manager->SetCameraRecord(nullptr);
-  Billboards->BuildLevels();
+  Manager->QueueLevels(Billboards);
 }
 
 // The swayed trees' projected vertices give the billboard set each cell's outline (the vertices move as the
