@@ -295,6 +295,7 @@ class sFxMan {
   static constexpr sInt LevelQueueMax = 8;
   sBillboardSet* LevelQueue[LevelQueueMax] = {};
   sInt LevelQueueCount = 0;
+  sBool DrawingEffects = false;
   sSpriteHandler* Sprites = nullptr;
   sSpriteHandler* Sprites2 = nullptr;
   sF32 BaseDirection = 0.0f, Power = 0.0f, Blast = 0.0f;

@@ -219,9 +219,10 @@ void sFxMan::OnKey(sU32 key) {
 }
 
 void sFxMan::Draw(sInt group) {
-  LevelQueueCount = 0;
+  DrawingEffects = true;
   for (sFx* e = Effects; e; e = e->Next)
     if (e->Active && e->Enabled && (e->Group == -1 || e->Group == group)) e->Draw();
+  DrawingEffects = false;
   // The level chains come after all the cells: each level reads the one before it, which makes the renderer
   // wait, and the cells of the next set are prepared meanwhile instead of after that wait.
   for (sInt i = 0; i < LevelQueueCount; i++) LevelQueue[i]->BuildLevels();
@@ -231,7 +232,8 @@ void sFxMan::Draw(sInt group) {
 void sFxMan::QueueLevels(sBillboardSet* set) {
   for (sInt i = 0; i < LevelQueueCount; i++)
     if (LevelQueue[i] == set) return;
-  if (LevelQueueCount < LevelQueueMax)
+  // Outside Draw (or with the queue full) the levels are built at once.
+  if (DrawingEffects && LevelQueueCount < LevelQueueMax)
     LevelQueue[LevelQueueCount++] = set;
   else
     set->BuildLevels();

@@ -891,9 +891,9 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT
 }
 
 // Copies a rectangle of a level-0 texture image into another surface by drawing a textured quad. The
-// software rasteriser copies for glBlitFramebuffer on the processor after waiting for every queued frame
-// to finish, which stalls the pipeline; a draw is queued like any other. False when the copy cannot be
-// drawn (the caller then blits).
+// software rasteriser waits for every queued frame on glBlitFramebuffer and then copies on the calling
+// thread; a draw is rasterised by its raster threads like any other. False when the copy cannot be drawn
+// (the caller then blits).
 bool GlDevice::DrawCopy(SurfaceImpl* source, const RECT& sr, SurfaceImpl* dest, const RECT& dr, bool linear) {
   auto* simg = static_cast<GlImage*>(source->user);
   auto* dimg = static_cast<GlImage*>(dest->user);
